@@ -1,0 +1,25 @@
+# The commands of the README. Each first installs what it lacks.
+JOBS ?= $(shell nproc)
+MAKEFLAGS += --no-print-directory
+
+.PHONY: all deps native win32 test clean
+
+all: native win32
+
+deps:
+	@scripts/install-deps
+
+native: deps
+	@cmake --preset native >/dev/null
+	@cmake --build --preset native -j $(JOBS)
+
+win32: deps
+	@cmake --preset win32 >/dev/null
+	@cmake --build --preset win32 -j $(JOBS)
+
+test: all
+	@ctest --preset native
+	@scripts/wine-session ctest --preset win32
+
+clean:
+	rm -rf build
