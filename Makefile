@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native win32 test clean
+.PHONY: all deps native win32 test fuzz clean
 
 all: native win32
 
@@ -20,6 +20,11 @@ win32: deps
 test: all
 	@ctest --preset native
 	@scripts/wine-session ctest --preset win32
+
+# The form reader under libFuzzer: make fuzz FUZZ_SECONDS=600
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@scripts/fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf build
