@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 // Every error that the library or the program raises. The application object
 // shows its message in the error box.
@@ -26,3 +27,12 @@ class EConvertError : public Exception {
  public:
   using Exception::Exception;
 };
+
+// The application title for an executable's path: the file name without
+// its directory, cut at its first full stop, first character as it is and
+// the others in lower case.
+std::string ApplicationTitle(std::string_view path);
+
+// An error's text as the error box shows it: a full stop added when the last
+// character's code is above the full stop's.
+std::string ErrorBoxText(std::string_view message);

@@ -1,0 +1,9 @@
+#include "shell/Unit1.h"
+#include "vcl/Forms.h"
+
+int main() {
+  Application->Initialize();
+  Application->CreateForm(Form1);
+  Application->Run();
+  return 0;
+}

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "vcl/Classes.h"
+#include "vcl/ExtCtrls.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+
+// The main window: two labelled die boxes, the Start button and the roll
+// timer, laid out and bound by its form description (Unit1.form).
+class TForm1 : public TForm {
+ public:
+  using TForm::TForm;
+
+  TLabel* Label1 = nullptr;
+  TLabel* Label2 = nullptr;
+  TEdit* Die1 = nullptr;
+  TEdit* Die2 = nullptr;
+  TButton* bStart = nullptr;
+  TTimer* DieTimer = nullptr;
+
+  void bStartClick(TObject* Sender);
+  void RollDice(TObject* Sender);
+
+  static const TPublishedMembers Published;
+};
+
+extern TForm1* Form1;

@@ -1,0 +1,80 @@
+#include "vcl/Controls.h"
+
+#include <algorithm>
+
+std::int32_t ScaleValue(std::int32_t value, std::int32_t multiplier, std::int32_t divisor) {
+  const std::int64_t product = std::int64_t{value} * multiplier;
+  const std::int64_t half = divisor / 2;
+  return static_cast<std::int32_t>(product >= 0 ? (product + half) / divisor
+                                                : (product - half) / divisor);
+}
+
+TControl::~TControl() { SetParent(nullptr); }
+
+void TControl::SetParent(TWinControl* parent) {
+  if (FParent == parent) return;
+  if (FParent) std::erase(FParent->FControls, this);
+  FParent = parent;
+  if (FParent) FParent->FControls.push_back(this);
+}
+
+void TControl::SetParentComponent(TComponent* parent) {
+  SetParent(dynamic_cast<TWinControl*>(parent));
+}
+
+void TControl::SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height) {
+  if (left == FLeft && top == FTop && width == FWidth && height == FHeight) return;
+  FLeft = left;
+  FTop = top;
+  FWidth = width;
+  FHeight = height;
+  BoundsChanged();
+}
+
+void TControl::ScaleBy(std::int32_t multiplier, std::int32_t divisor) {
+  SetBounds(ScaleValue(FLeft, multiplier, divisor), ScaleValue(FTop, multiplier, divisor),
+            ScaleValue(FWidth, multiplier, divisor), ScaleValue(FHeight, multiplier, divisor));
+}
+
+std::string TControl::ControlText() const { return FText; }
+
+char TControl::Accelerator() const {
+  for (std::size_t i = 0; i + 1 < FText.size(); ++i) {
+    if (FText[i] != '&') continue;
+    if (FText[i + 1] != '&') return FText[i + 1];
+    ++i;  // "&&" shows one ampersand
+  }
+  return 0;
+}
+
+const TPropertyInfo* TControl::FindProperty(std::string_view name) const {
+  static const TPropertyInfo properties[] = {
+      IntegerProperty<&TControl::SetLeft>("Left"),
+      IntegerProperty<&TControl::SetTop>("Top"),
+      IntegerProperty<&TControl::SetWidth>("Width"),
+      IntegerProperty<&TControl::SetHeight>("Height"),
+  };
+  const TPropertyInfo* found = FindIn(properties, name);
+  return found ? found : TComponent::FindProperty(name);
+}
+
+std::vector<TWinControl*> TWinControl::TabList() const {
+  std::vector<TWinControl*> list;
+  for (TControl* control : FControls) {
+    auto* child = dynamic_cast<TWinControl*>(control);
+    if (child && child->TabStop()) list.push_back(child);
+  }
+  std::stable_sort(list.begin(), list.end(), [](TWinControl* a, TWinControl* b) {
+    return a->TabOrder() < b->TabOrder();
+  });
+  return list;
+}
+
+const TPropertyInfo* TWinControl::FindProperty(std::string_view name) const {
+  static const TPropertyInfo properties[] = {
+      IntegerProperty<&TWinControl::SetTabOrder>("TabOrder"),
+  };
+  const TPropertyInfo* found = FindIn(properties, name);
+  return found ? found : TControl::FindProperty(name);
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "vcl/Classes.h"
+
+class TWinControl;
+
+// The platform's object behind a control (a window, a widget). Only the
+// backend knows what it is.
+using THandle = void*;
+// A platform object that its holder releases, however the backend does it.
+using TOwnedHandle = std::unique_ptr<void, void (*)(void*)>;
+
+// Something with a place inside its parent window.
+class TControl : public TComponent {
+ public:
+  using TComponent::TComponent;
+  ~TControl() override;
+
+  TWinControl* Parent() const { return FParent; }
+  void SetParent(TWinControl* parent);
+  void SetParentComponent(TComponent* parent) override;
+
+  std::int32_t Left() const { return FLeft; }
+  std::int32_t Top() const { return FTop; }
+  std::int32_t Width() const { return FWidth; }
+  std::int32_t Height() const { return FHeight; }
+  void SetLeft(std::int32_t value) { SetBounds(value, FTop, FWidth, FHeight); }
+  void SetTop(std::int32_t value) { SetBounds(FLeft, value, FWidth, FHeight); }
+  void SetWidth(std::int32_t value) { SetBounds(FLeft, FTop, value, FHeight); }
+  void SetHeight(std::int32_t value) { SetBounds(FLeft, FTop, FWidth, value); }
+  virtual void SetBounds(std::int32_t left, std::int32_t top, std::int32_t width,
+                         std::int32_t height);
+  // Multiplies position and size by multiplier / divisor, rounded.
+  virtual void ScaleBy(std::int32_t multiplier, std::int32_t divisor);
+
+  const TPropertyInfo* FindProperty(std::string_view name) const override;
+
+ protected:
+  // Caption of a label or button, Text of an edit box.
+  std::string ControlText() const;
+  void SetControlText(const std::string& text);
+  // The accelerator of a caption: the character after a single '&', or 0.
+  char Accelerator() const;
+
+  virtual void BoundsChanged() {}
+
+ private:
+  TWinControl* FParent = nullptr;
+  std::int32_t FLeft = 0;
+  std::int32_t FTop = 0;
+  std::int32_t FWidth = 0;
+  std::int32_t FHeight = 0;
+  std::string FText;
+
+  friend class TWinControl;
+};
+
+// A control with a window of its own, which can take the focus.
+class TWinControl : public TControl {
+ public:
+  using TControl::TControl;
+  ~TWinControl() override;
+
+  THandle Handle() const { return FHandle; }
+  bool HandleAllocated() const { return FHandle != nullptr; }
+  // Creates the window now, and those of the children.
+  void HandleNeeded();
+
+  std::int32_t TabOrder() const { return FTabOrder; }
+  void SetTabOrder(std::int32_t value) { FTabOrder = value; }
+  virtual bool TabStop() const { return true; }
+
+  const std::vector<TControl*>& Controls() const { return FControls; }
+  // The children that take the focus, in tab order.
+  std::vector<TWinControl*> TabList() const;
+
+  void SetFocus();
+  bool Focused() const;
+
+  // The text of the window itself: what the user may have typed.
+  std::string WindowText() const;
+
+  const TPropertyInfo* FindProperty(std::string_view name) const override;
+
+ protected:
+  // Backend: make and destroy the platform's window for this control.
+  virtual void CreateWnd();
+  void DestroyHandle();
+  void BoundsChanged() override;
+
+  THandle FHandle = nullptr;  // a child's window is destroyed with its parent's
+
+ private:
+  std::vector<TControl*> FControls;
+  std::int32_t FTabOrder = -1;
+
+  friend class TControl;
+  friend struct TBackend;
+};
+
+// Rounds value * multiplier / divisor to the nearest integer, halves away from zero.
+std::int32_t ScaleValue(std::int32_t value, std::int32_t multiplier, std::int32_t divisor);

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "vcl/Controls.h"
+
+// A caption beside another control; takes no focus.
+class TLabel : public TWinControl {
+ public:
+  static constexpr std::string_view ClassName = "TLabel";
+  using TWinControl::TWinControl;
+
+  std::string Caption() const { return ControlText(); }
+  void SetCaption(const std::string& caption) { SetControlText(caption); }
+  bool TabStop() const override { return false; }
+
+  const TPropertyInfo* FindProperty(std::string_view name) const override;
+
+ protected:
+  void CreateWnd() override;
+};
+
+// A one-line edit box. It selects all its text when it gets the focus other
+// than by a mouse click.
+class TEdit : public TWinControl {
+ public:
+  static constexpr std::string_view ClassName = "TEdit";
+  using TWinControl::TWinControl;
+
+  // What the box shows now, typing included.
+  std::string Text() const { return WindowText(); }
+  // Writing what the box already holds does nothing: caret and selection stay.
+  void SetText(const std::string& text) { SetControlText(text); }
+
+  const TPropertyInfo* FindProperty(std::string_view name) const override;
+
+ protected:
+  void CreateWnd() override;
+};
+
+class TButton : public TWinControl {
+ public:
+  static constexpr std::string_view ClassName = "TButton";
+  using TWinControl::TWinControl;
+
+  std::string Caption() const { return ControlText(); }
+  void SetCaption(const std::string& caption) { SetControlText(caption); }
+  using TControl::Accelerator;
+  // The default button is clicked by Enter from anywhere in its form.
+  bool Default() const { return FDefault; }
+  void SetDefault(bool value) { FDefault = value; }
+  const TNotifyEvent& OnClick() const { return FOnClick; }
+  void SetOnClick(TNotifyEvent handler) { FOnClick = handler; }
+
+  // What a press of the button does, however it was pressed.
+  void Click() { FOnClick(this); }
+
+  const TPropertyInfo* FindProperty(std::string_view name) const override;
+
+ protected:
+  void CreateWnd() override;
+
+ private:
+  bool FDefault = false;
+  TNotifyEvent FOnClick;
+};
