@@ -65,6 +65,8 @@ class TApplication : public TComponent {
     LoadForm(*form, T::Published);
   }
   void Run();
+  // Handles the messages waiting now, as Run does, and returns.
+  void ProcessMessages();
   void Terminate();
   // The program shrinks to its taskbar button, and comes back from it.
   void Minimize();

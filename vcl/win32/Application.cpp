@@ -150,14 +150,27 @@ void TApplication::Run() {
   }
 
   MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) {
-    bool handled = false;
-    Guard([&] { handled = TBackend::IsFormKey(message); });
-    if (handled) continue;
-    TranslateMessage(&message);
-    DispatchMessageW(&message);
-  }
+  while (GetMessageW(&message, nullptr, 0, 0) > 0) TBackend::Dispatch(message);
   DestroyComponents();
+}
+
+void TApplication::ProcessMessages() {
+  MSG message;
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+    if (message.message == WM_QUIT) {
+      PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
+      return;
+    }
+    TBackend::Dispatch(message);
+  }
+}
+
+void TBackend::Dispatch(const MSG& message) {
+  bool handled = false;
+  Application->Guard([&] { handled = IsFormKey(message); });
+  if (handled) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
 }
 
 void TApplication::Terminate() { PostQuitMessage(0); }

@@ -33,6 +33,8 @@ struct TBackend {
   static void RememberFocus(TWinControl& control);
   static LRESULT FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM lParam);
   static bool IsFormKey(const MSG& message);
+  // One message of the loop: the form's keys first, then the window's own.
+  static void Dispatch(const MSG& message);
   static HFONT FontOf(const TForm& form);
   static void Tick(TTimer& timer);
 };
