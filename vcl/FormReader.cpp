@@ -40,7 +40,7 @@ namespace {
 
 // Objects nested deeper than this are an error, so that the reader's
 // recursion stays shallow whatever the input.
-constexpr int MaxDepth = 64;
+constexpr int MaxDepth = MaxFormNesting;
 
 enum class TokenKind {
   EndOfInput,
@@ -307,7 +307,8 @@ class Reader {
   // object Name: ClassName, its properties and nested objects, end. The
   // current token is the keyword object; parent is null for the root.
   void ReadObject(TComponent* parent, int depth) {
-    if (depth > MaxDepth) Fail(FToken, "objects nested too deep at");
+    if (depth > MaxDepth)
+      Fail(FToken, "nesting deeper than " + std::to_string(MaxDepth) + " levels at");
     Advance();
     Token name = Expect(TokenKind::Identifier, "expected a component name but found");
     Expect(TokenKind::Colon, "expected ':' but found");
@@ -331,8 +332,9 @@ class Reader {
       component = factory(&FRoot);
       if (component == nullptr) Fail(className, "cannot create an object of class");
       if (component->Owner() != &FRoot) {
-        delete component;
-        Fail(className, "the owner was not accepted by class");
+        // A factory that dropped its owner: free what nobody owns.
+        if (component->Owner() == nullptr) delete component;
+        Fail(className, "created without the form as owner by class");
       }
       FCreated.push_back(component);
       component->SetName(std::string(name.Text));
