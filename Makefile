@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native win32 test fuzz clean
+.PHONY: all deps native win32 run test fuzz clean
 
 all: native win32
 
@@ -16,6 +16,10 @@ native: deps
 win32: deps
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS)
+
+# The program on this display; with none, a recorded demo in build/demo.
+run: win32
+	@scripts/run build/win32/shell/Dice.exe build/demo
 
 test: all
 	@ctest --preset native
