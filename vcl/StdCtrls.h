@@ -2,7 +2,8 @@
 
 #include "vcl/Controls.h"
 
-// A caption beside another control; takes no focus.
+// A caption beside another control; takes no focus. The control that it
+// labels takes its caption as its accessible name, and its accelerator.
 class TLabel : public TWinControl {
  public:
   static constexpr std::string_view ClassName = "TLabel";
@@ -10,12 +11,23 @@ class TLabel : public TWinControl {
 
   std::string Caption() const { return ControlText(); }
   void SetCaption(const std::string& caption) { SetControlText(caption); }
+  using TControl::Accelerator;
   bool TabStop() const override { return false; }
 
+  TWinControl* FocusControl() const { return FFocusControl; }
+  void SetFocusControl(TWinControl* control) { FFocusControl = control; }
+
   const TPropertyInfo* FindProperty(std::string_view name) const override;
+  void Loaded() override;
 
  protected:
   void CreateWnd() override;
+
+ private:
+  void SetFocusControlName(std::string_view name) { FFocusControlName = name; }
+
+  TWinControl* FFocusControl = nullptr;
+  std::string FFocusControlName;  // resolved once every sibling exists
 };
 
 // A one-line edit box. It selects all its text when it gets the focus other

@@ -1,6 +1,7 @@
 #include "vcl/Controls.h"
 
 #include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 #include "vcl/win32/Backend.h"
 
@@ -55,9 +56,9 @@ HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 void RaiseLastError(std::string_view what) {
   const DWORD code = GetLastError();
   wchar_t* text = nullptr;
-  FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
-                     FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
   std::string reason = text ? Narrow(text) : "error " + std::to_string(code);
   LocalFree(text);
   while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' ||
@@ -67,8 +68,7 @@ void RaiseLastError(std::string_view what) {
   throw EOutOfResources(std::string(what) + ": " + reason);
 }
 
-void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon,
-                         HBRUSH background) {
+void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HBRUSH background) {
   WNDCLASSEXW existing{};
   existing.cbSize = sizeof existing;
   if (GetClassInfoExW(Instance(), name, &existing)) return;
@@ -107,16 +107,16 @@ HWND TBackend::CreateChildWindow(TWinControl& control, const wchar_t* windowClas
   if (!parent) throw Exception("Control '" + control.Name() + "' has no parent window");
   parent->HandleNeeded();
   const auto id = FirstControlId + static_cast<int>(parent->Controls().size());
-  HWND window = CreateWindowExW(
-      exStyle, windowClass, Widen(control.ControlText()).c_str(), WS_CHILD | WS_VISIBLE | style,
-      control.Left(), control.Top(), control.Width(), control.Height(),
-      static_cast<HWND>(parent->Handle()), reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-      Instance(), nullptr);
+  HWND window =
+      CreateWindowExW(exStyle, windowClass, Widen(control.ControlText()).c_str(),
+                      WS_CHILD | WS_VISIBLE | style, control.Left(), control.Top(), control.Width(),
+                      control.Height(), static_cast<HWND>(parent->Handle()),
+                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
   if (!window) RaiseLastError("Cannot create the window of '" + control.Name() + "'");
   SetHandle(control, window);
   SetPropW(window, DefaultProcProperty,
-           reinterpret_cast<HANDLE>(SetWindowLongPtrW(window, GWLP_WNDPROC,
-                                                      reinterpret_cast<LONG_PTR>(ControlProc))));
+           reinterpret_cast<HANDLE>(
+               SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc))));
   if (TForm* form = FormOf(window)) {
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*form)), FALSE);
   }
@@ -142,11 +142,20 @@ void TWinControl::HandleNeeded() {
   for (TControl* child : FControls) {
     if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
   }
+  // A screen reader names a control by the static text just before it in
+  // z-order: each label goes right before the control that it labels.
+  for (TControl* child : FControls) {
+    auto* label = dynamic_cast<TLabel*>(child);
+    if (!label || !label->FocusControl() || !label->FocusControl()->HandleAllocated()) continue;
+    auto target = static_cast<HWND>(label->FocusControl()->Handle());
+    HWND before = GetWindow(target, GW_HWNDPREV);
+    if (before == label->Handle()) continue;
+    SetWindowPos(static_cast<HWND>(label->Handle()), before ? before : HWND_TOP, 0, 0, 0, 0,
+                 SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE | SWP_NOOWNERZORDER);
+  }
 }
 
-void TWinControl::CreateWnd() {
-  throw Exception("Class of '" + Name() + "' cannot make a window");
-}
+void TWinControl::CreateWnd() { throw Exception("Class of '" + Name() + "' cannot make a window"); }
 
 void TWinControl::DestroyHandle() {
   if (FHandle) DestroyWindow(static_cast<HWND>(FHandle));  // clears FHandle on the way
@@ -169,8 +178,8 @@ std::string TWinControl::WindowText() const {
   if (!FHandle) return ControlText();
   auto window = static_cast<HWND>(FHandle);
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(),
-                                                      static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return Narrow(text);
 }
 

@@ -41,15 +41,23 @@ TWinControl* NextInTabOrder(const TForm& form, TWinControl* current, bool forwar
   return nullptr;
 }
 
-TButton* ButtonWithAccelerator(const TForm& form, wchar_t key) {
+// The button to click, or the labelled control to focus, for an accelerator.
+TWinControl* ControlWithAccelerator(const TForm& form, wchar_t key) {
   for (TControl* control : form.Controls()) {
-    auto* button = dynamic_cast<TButton*>(control);
-    if (!button || !button->Accelerator()) continue;
-    const auto accelerator = static_cast<wchar_t>(static_cast<unsigned char>(button->Accelerator()));
-    if (std::towupper(static_cast<wint_t>(key)) == std::towupper(static_cast<wint_t>(accelerator)) &&
-        IsWindowEnabled(static_cast<HWND>(button->Handle()))) {
-      return button;
+    char accelerator = 0;
+    TWinControl* target = nullptr;
+    if (auto* button = dynamic_cast<TButton*>(control)) {
+      accelerator = button->Accelerator();
+      target = button;
+    } else if (auto* label = dynamic_cast<TLabel*>(control)) {
+      accelerator = label->Accelerator();
+      target = label->FocusControl();
     }
+    if (!accelerator || !target || !IsWindowEnabled(static_cast<HWND>(target->Handle()))) {
+      continue;
+    }
+    const auto wide = static_cast<wint_t>(static_cast<unsigned char>(accelerator));
+    if (std::towupper(static_cast<wint_t>(key)) == std::towupper(wide)) return target;
   }
   return nullptr;
 }
@@ -64,10 +72,10 @@ void TForm::CreateWnd() {
   const std::wstring windowClass = Widen(FFormClass.empty() ? ClassName : FFormClass);
   RegisterWindowClass(windowClass.c_str(), FormProc, ApplicationIcon(),
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-  HWND window = CreateWindowExW(
-      0, windowClass.c_str(), Widen(Caption()).c_str(), WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN,
-      Left(), Top(), Width(), Height(), static_cast<HWND>(Application->Handle()), nullptr,
-      Instance(), this);
+  HWND window =
+      CreateWindowExW(0, windowClass.c_str(), Widen(Caption()).c_str(),
+                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Left(), Top(), Width(), Height(),
+                      static_cast<HWND>(Application->Handle()), nullptr, Instance(), this);
   if (!window) RaiseLastError("Cannot create the window of '" + Name() + "'");
 }
 
@@ -157,8 +165,12 @@ bool TBackend::IsFormKey(const MSG& message) {
     // A bare letter is an accelerator only where no text is typed.
     if (SendMessageW(message.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) return false;
   }
-  TButton* button = ButtonWithAccelerator(*form, key);
-  if (!button) return false;
-  button->Click();
+  TWinControl* target = ControlWithAccelerator(*form, key);
+  if (!target) return false;
+  if (auto* button = dynamic_cast<TButton*>(target)) {
+    button->Click();
+  } else {
+    target->SetFocus();
+  }
   return true;
 }
