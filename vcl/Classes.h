@@ -74,7 +74,7 @@ struct MemberOf<R (C::*)(A...)> {
   using Class = C;
 };
 template <typename C, typename T>
-struct MemberOf<T* C::*> {
+struct MemberOf<T * C::*> {
   using Class = C;
   using Pointee = T;
 };
@@ -110,8 +110,7 @@ TPropertyInfo IdentifierProperty(std::string_view name) {
 }
 template <auto Setter>
 TPropertyInfo SetProperty(std::string_view name) {
-  return {name,
-          TPropertyInfo::SetSet{[](TPersistent& self, std::span<const std::string> value) {
+  return {name, TPropertyInfo::SetSet{[](TPersistent& self, std::span<const std::string> value) {
             (static_cast<vcl_detail::ClassOf<Setter>&>(self).*Setter)(value);
           }}};
 }
@@ -202,7 +201,6 @@ constexpr TPublishedField PublishedField(std::string_view name) {
 template <auto Method>
 constexpr TPublishedMethod PublishedMethod(std::string_view name) {
   using Form = vcl_detail::ClassOf<Method>;
-  return {name, [](TComponent& form) {
-            return TNotifyEvent::Of<Method>(static_cast<Form*>(&form));
-          }};
+  return {name,
+          [](TComponent& form) { return TNotifyEvent::Of<Method>(static_cast<Form*>(&form)); }};
 }

@@ -65,9 +65,8 @@ std::vector<TWinControl*> TWinControl::TabList() const {
     auto* child = dynamic_cast<TWinControl*>(control);
     if (child && child->TabStop()) list.push_back(child);
   }
-  std::stable_sort(list.begin(), list.end(), [](TWinControl* a, TWinControl* b) {
-    return a->TabOrder() < b->TabOrder();
-  });
+  std::stable_sort(list.begin(), list.end(),
+                   [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
   return list;
 }
 

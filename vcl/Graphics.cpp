@@ -19,11 +19,16 @@ void TFont::SetColor(std::string_view color) {
 void TFont::SetStyle(std::span<const std::string> style) {
   FBold = FItalic = FUnderline = FStrikeOut = false;
   for (const std::string& item : style) {
-    if (item == "fsBold") FBold = true;
-    else if (item == "fsItalic") FItalic = true;
-    else if (item == "fsUnderline") FUnderline = true;
-    else if (item == "fsStrikeOut") FStrikeOut = true;
-    else throw EConvertError("unknown font style '" + item + "'");
+    if (item == "fsBold")
+      FBold = true;
+    else if (item == "fsItalic")
+      FItalic = true;
+    else if (item == "fsUnderline")
+      FUnderline = true;
+    else if (item == "fsStrikeOut")
+      FStrikeOut = true;
+    else
+      throw EConvertError("unknown font style '" + item + "'");
   }
 }
 

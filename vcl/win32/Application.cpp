@@ -81,12 +81,11 @@ void TApplication::Initialize() {
   RegisterClass<TTimer>();
   FTitle = ApplicationTitle(ExecutablePath());
   RegisterWindowClass(ApplicationWindowClass, ApplicationProc, ApplicationIcon(), nullptr);
-  HWND window = CreateWindowExW(0, ApplicationWindowClass, Widen(FTitle).c_str(),
-                                WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU |
-                                    WS_MINIMIZEBOX,
-                                GetSystemMetrics(SM_CXSCREEN) / 2,
-                                GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0, nullptr, nullptr,
-                                Instance(), nullptr);
+  HWND window =
+      CreateWindowExW(0, ApplicationWindowClass, Widen(FTitle).c_str(),
+                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
+                      nullptr, nullptr, Instance(), nullptr);
   if (!window) RaiseLastError("Cannot create the application window");
   FHandle = TOwnedHandle(window, DestroyApplicationWindow);
   if (HICON icon = ApplicationIcon()) {
@@ -105,11 +104,11 @@ void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
     HDC screen = GetDC(nullptr);
     const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
     const TFont& font = form.Font();
-    HFONT handle = CreateFontW(
-        ScaleValue(font.Height(), dpi, form.FPixelsPerInch), 0, 0, 0,
-        font.Bold() ? FW_BOLD : FW_NORMAL, font.Italic(), font.Underline(), font.StrikeOut(),
-        DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
-        DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name()).c_str());
+    HFONT handle =
+        CreateFontW(ScaleValue(font.Height(), dpi, form.FPixelsPerInch), 0, 0, 0,
+                    font.Bold() ? FW_BOLD : FW_NORMAL, font.Italic(), font.Underline(),
+                    font.StrikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name()).c_str());
     TEXTMETRICW metrics{};
     HGDIOBJ previous = SelectObject(screen, handle);
     GetTextMetricsW(screen, &metrics);
@@ -124,8 +123,8 @@ void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
     }
 
     form.HandleNeeded();
-    SendMessageW(static_cast<HWND>(form.Handle()), WM_SETFONT,
-                 reinterpret_cast<WPARAM>(handle), FALSE);
+    SendMessageW(static_cast<HWND>(form.Handle()), WM_SETFONT, reinterpret_cast<WPARAM>(handle),
+                 FALSE);
     if (!FMainForm) FMainForm = &form;
   } catch (const std::exception& error) {
     // Without its form the program cannot start: say why and stop.
