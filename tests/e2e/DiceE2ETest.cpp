@@ -1,0 +1,422 @@
+// The shipped program, started as a user starts it and driven by real keys
+// and clicks. Every observation is made from outside its process.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/DiceApp.h"
+#include "tests/e2e/Driver.h"
+
+namespace e2e {
+namespace {
+
+const std::string Dice = DICE_EXE;
+
+// The 21 pairs of a first roll that runs its course.
+const std::vector<Pair> FirstRoll = {
+    {"1", "1"}, {"6", "2"}, {"2", "5"}, {"2", "1"}, {"3", "3"}, {"1", "3"}, {"1", "6"},
+    {"1", "2"}, {"6", "3"}, {"5", "2"}, {"5", "6"}, {"5", "2"}, {"1", "2"}, {"3", "2"},
+    {"5", "2"}, {"3", "1"}, {"6", "2"}, {"5", "6"}, {"3", "6"}, {"5", "1"}, {"1", "1"}};
+
+// ---------------------------------------------------------------------------
+// At launch
+
+using LaunchTest = DiceTest;
+
+TEST_F(LaunchTest, ShowsTheFormAsLaidOutWithTheFocusInDie1) {
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+  EXPECT_EQ(TextOf(w.form), "Form1");
+  EXPECT_EQ(ScreenBox(w.form), FormBox);
+  EXPECT_FALSE(IsZoomed(w.form));
+  EXPECT_FALSE(IsIconic(w.form));
+  for (const auto& c : FormLayout) {
+    SCOPED_TRACE(c.name);
+    const HWND control = w.*c.handle;
+    EXPECT_EQ(GetParent(control), w.form);
+    EXPECT_TRUE(IsWindowVisible(control));
+    EXPECT_EQ(BoxInClient(control, w.form), c.box);
+  }
+  EXPECT_EQ(Children(w.form).size(), FormLayout.size()) << "the form holds other windows too";
+
+  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  EXPECT_EQ(SelectionOf(w.die1), std::make_pair(DWORD{0}, DWORD{4})) << "all of \"Die1\" selected";
+  EXPECT_EQ(FocusOf(w.form).active, w.form);
+}
+
+TEST_F(LaunchTest, ApplicationWindowIsTitledDiceAndOwnsTheForm) {
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+  EXPECT_EQ(TextOf(w.app), "Dice");
+  EXPECT_EQ(GetWindow(w.form, GW_OWNER), w.app);
+}
+
+// ---------------------------------------------------------------------------
+// Keys and clicks: what starts a roll and what does not
+
+enum class Where { Die1, Die2, Button };
+
+struct InputCase {
+  const char* name;
+  Where focus;  // reached from Die1 by Tab
+  std::function<void(const DiceWindows&)> send;
+  bool rolls;
+  Pair textsAfter;  // when it starts nothing
+};
+
+std::function<void(const DiceWindows&)> Keys(WORD key, std::vector<WORD> modifiers = {}) {
+  return [=](const DiceWindows&) { Press(key, modifiers); };
+}
+
+void ClickStart(const DiceWindows& w) { EXPECT_TRUE(ClickAt(CenterOf(w.start))); }
+
+const InputCase InputCases[] = {
+    {"EnterInDie1StartsARoll", Where::Die1, Keys(VK_RETURN), true, {}},
+    {"EnterInDie2StartsARoll", Where::Die2, Keys(VK_RETURN), true, {}},
+    {"EnterOnTheButtonStartsARoll", Where::Button, Keys(VK_RETURN), true, {}},
+    {"AltSmallSInDie1StartsARoll", Where::Die1, Keys('S', {VK_MENU}), true, {}},
+    {"AltCapitalSInDie1StartsARoll", Where::Die1, Keys('S', {VK_MENU, VK_SHIFT}), true, {}},
+    {"AltSmallSInDie2StartsARoll", Where::Die2, Keys('S', {VK_MENU}), true, {}},
+    {"AltCapitalSInDie2StartsARoll", Where::Die2, Keys('S', {VK_SHIFT, VK_MENU}), true, {}},
+    {"ClickOnTheButtonStartsARoll", Where::Die1, ClickStart, true, {}},
+    {"SpaceOnTheButtonStartsARoll", Where::Button, Keys(VK_SPACE), true, {}},
+    {"SmallSOnTheButtonStartsARoll", Where::Button, Keys('S'), true, {}},
+    {"CapitalSOnTheButtonStartsARoll", Where::Button, Keys('S', {VK_SHIFT}), true, {}},
+    {"ShiftEnterInDie1StartsNothing", Where::Die1, Keys(VK_RETURN, {VK_SHIFT}), false, AtLaunch},
+    {"ShiftEnterInDie2StartsNothing", Where::Die2, Keys(VK_RETURN, {VK_SHIFT}), false, AtLaunch},
+    {"ShiftEnterOnTheButtonStartsNothing", Where::Button, Keys(VK_RETURN, {VK_SHIFT}), false,
+     AtLaunch},
+    {"CtrlEnterInDie1StartsNothing", Where::Die1, Keys(VK_RETURN, {VK_CONTROL}), false, AtLaunch},
+    {"CtrlEnterInDie2StartsNothing", Where::Die2, Keys(VK_RETURN, {VK_CONTROL}), false, AtLaunch},
+    {"AltEnterInDie1StartsNothing", Where::Die1, Keys(VK_RETURN, {VK_MENU}), false, AtLaunch},
+    {"AltEnterOnTheButtonStartsNothing", Where::Button, Keys(VK_RETURN, {VK_MENU}), false,
+     AtLaunch},
+    {"EscapeInDie1StartsNothing", Where::Die1, Keys(VK_ESCAPE), false, AtLaunch},
+    {"EscapeOnTheButtonStartsNothing", Where::Button, Keys(VK_ESCAPE), false, AtLaunch},
+    {"CapitalSInDie1IsTypedAndStartsNothing",
+     Where::Die1,
+     Keys('S', {VK_SHIFT}),
+     false,
+     {"S", "Die2"}},
+    {"SmallSInDie2IsTypedAndStartsNothing", Where::Die2, Keys('S'), false, {"Die1", "s"}},
+};
+
+class InputTest : public DiceTest, public testing::WithParamInterface<InputCase> {};
+
+TEST_P(InputTest, Acts) {
+  const InputCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  ASSERT_TRUE(BringToFront(w.form)) << "cannot bring the form to the foreground";
+  if (c.focus != Where::Die1) {
+    Press(VK_TAB);
+    ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die2, "Die2 after one Tab"));
+  }
+  if (c.focus == Where::Button) {
+    Press(VK_TAB);
+    ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.start, "bStart after two Tabs"));
+  }
+
+  DiceLog log(w.die1, w.die2);
+  ASSERT_EQ(log.Shown(), AtLaunch);
+  c.send(w);
+  if (c.rolls) {
+    ASSERT_TRUE(log.PollUntil([&] { return log.ChangeCount() > 0; }, RollStartsWithin))
+        << "no roll began";
+    EXPECT_EQ(log.Changes().front(), FirstRoll.front());
+    return;
+  }
+
+  log.PollFor(Still);
+  // Text typed into a box is the only change allowed.
+  std::vector<Pair> typed;
+  if (c.textsAfter != AtLaunch) typed.push_back(c.textsAfter);
+  EXPECT_EQ(log.Changes(), typed);
+  ASSERT_TRUE(program.Running()) << "the program ended";
+  EXPECT_TRUE(IsWindowVisible(w.form)) << "the form closed";
+
+  // The window took that key and still takes the next: Enter now rolls.
+  const std::size_t before = log.ChangeCount();
+  ASSERT_TRUE(BringToFront(w.form));
+  Press(VK_RETURN);
+  EXPECT_TRUE(log.PollUntil([&] { return log.ChangeCount() > before; }, RollStartsWithin))
+      << "Enter afterwards started no roll";
+}
+
+INSTANTIATE_TEST_SUITE_P(, InputTest, testing::ValuesIn(InputCases), RowName());
+
+// ---------------------------------------------------------------------------
+// The roll
+
+class RollTest : public DiceTest {
+ protected:
+  // Launches the program and presses Enter in Die1, watching the boxes from
+  // just before the key.
+  void LaunchAndStart() {
+    ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+    ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+    ASSERT_TRUE(BringToFront(w.form));
+    log.emplace(w.die1, w.die2);
+    Press(VK_RETURN);
+    started = Clock::now();
+    ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() > 0; }, RollStartsWithin))
+        << "Enter started no roll";
+  }
+  // Polls until the boxes have stood still for a second, the end of a roll.
+  void AwaitRollEnd() {
+    ASSERT_TRUE(log->PollUntilQuiet(Still, RollEndsWithin))
+        << "the boxes still change after " << RollEndsWithin.count() << " ms; "
+        << Describe(log->Changes());
+  }
+  std::optional<DiceLog> log;
+  Clock::time_point started;
+};
+
+TEST_F(RollTest, FirstRollShowsTheFixedPairsThenStandsStillAndTheNextGoesOn) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+  EXPECT_EQ(log->Changes(), FirstRoll);
+  const double last = SecondsBetween(started, log->Samples().back().at);
+  EXPECT_GE(last, 1.6) << "the last pair came too early";
+  EXPECT_LE(last, 3.5) << "the last pair came too late";
+
+  // The next roll continues the sequence where this one stopped.
+  const std::size_t firstRoll = log->ChangeCount();
+  Press(VK_RETURN);
+  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() > firstRoll; }, RollStartsWithin))
+      << "a second Start started no roll";
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+  const auto changes = log->Changes();
+  const std::vector<Pair> second(changes.begin() + static_cast<std::ptrdiff_t>(firstRoll),
+                                 changes.end());
+  const auto dealt = DealtPairs(2 * PairsPerRoll);
+  EXPECT_EQ(second.front(), Pair("4", "1"));
+  EXPECT_EQ(second, Visible({dealt.begin() + PairsPerRoll, dealt.end()}));
+}
+
+TEST_F(RollTest, StartDuringARollGoesOnFor21PairsFromTheNextTickWithoutAPause) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
+  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 5; }, RollEndsWithin));
+  // Late in the interval: were the period begun anew by this Start, the next
+  // tick would come a whole interval after it instead of soon.
+  const auto fifth = log->Samples().back().at;
+  log->PollUntil([&] { return Clock::now() - fifth >= milliseconds(65); }, milliseconds(100));
+  const std::size_t before = log->ChangeCount();
+  Press(VK_RETURN);
+  const auto pressed = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+
+  // 26 pairs when Start came after the fifth; the 22nd and 23rd are both
+  // (4,1), which shows as one change.
+  EXPECT_EQ(log->Changes(), Visible(DealtPairs(before + PairsPerRoll)))
+      << "Start came after pair " << before;
+  const auto& samples = log->Samples();
+  ASSERT_GT(samples.size(), before + 1);
+  EXPECT_LT(SecondsBetween(pressed, samples[before + 1].at), 0.09)
+      << "the first tick after Start came a whole interval after it";
+  // The repeated (4,1) makes one gap two intervals long.
+  double longest = 0;
+  for (std::size_t i = 2; i < samples.size(); ++i)
+    longest = std::max(longest, SecondsBetween(samples[i - 1].at, samples[i].at));
+  EXPECT_LT(longest, 0.3) << "the roll paused";
+}
+
+TEST_F(RollTest, TextTypedDuringARollIsReplacedAtTheNextTick) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
+  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 3; }, RollEndsWithin));
+  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  Press('X');
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+
+  auto changes = log->Changes();
+  ASSERT_GT(changes.size(), 4u);
+  EXPECT_NE(changes[3].first.find('x'), std::string::npos)
+      << "the x typed after the third pair is not seen: " << Describe(changes);
+  EXPECT_EQ(changes[3].second, FirstRoll[2].second);
+  changes.erase(changes.begin() + 3);
+  EXPECT_EQ(changes, FirstRoll) << "the typed text was not replaced at the next tick";
+}
+
+TEST_F(RollTest, TextTypedAfterARollStaysUntilTheNextStart) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+  ASSERT_EQ(log->Changes(), FirstRoll);
+
+  Press(VK_TAB);
+  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die2, "Die2"));
+  Press('X');  // replaces the selected text, as Tab selects all
+  log->PollFor(Still + milliseconds(200));
+  auto changes = log->Changes();
+  EXPECT_EQ(std::vector<Pair>(changes.begin() + PairsPerRoll, changes.end()),
+            std::vector<Pair>{Pair("1", "x")});
+
+  Press(VK_RETURN);
+  ASSERT_TRUE(log->PollUntil([&] { return log->Shown().second != "x"; }, RollStartsWithin))
+      << "a new Start did not replace the typed text";
+  EXPECT_EQ(log->Shown(), DealtPairs(PairsPerRoll + 1).back());
+}
+
+// ---------------------------------------------------------------------------
+// Enlarging the window
+
+struct ResizeCase {
+  const char* name;
+  std::function<void(HWND form)> enlarge;
+};
+
+const ResizeCase ResizeCases[] = {
+    {"MoveWindowTo800x600LeavesEveryControlInPlace",
+     [](HWND form) { MoveWindow(form, 40, 30, 800, 600, TRUE); }},
+    {"SetWindowPosWiderAndTallerLeavesEveryControlInPlace",
+     [](HWND form) { SetWindowPos(form, nullptr, 0, 0, 700, 500, SWP_NOMOVE | SWP_NOZORDER); }},
+    {"MaximizeLeavesEveryControlInPlace",
+     [](HWND form) { PostMessageA(form, WM_SYSCOMMAND, SC_MAXIMIZE, 0); }},
+};
+
+class ResizeTest : public DiceTest, public testing::WithParamInterface<ResizeCase> {};
+
+TEST_P(ResizeTest, Case) {
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+  GetParam().enlarge(w.form);
+  ASSERT_TRUE(WaitUntil(
+      [&] {
+        const Box now = ScreenBox(w.form);
+        return now.width > FormBox.width && now.height > FormBox.height;
+      },
+      milliseconds(2000)))
+      << "the form did not grow: " << ScreenBox(w.form);
+  // Let the form handle whatever the size change posted.
+  Sleep(200);
+  for (const auto& c : FormLayout) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(BoxInClient(w.*c.handle, w.form), c.box);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, ResizeTest, testing::ValuesIn(ResizeCases), RowName());
+
+// ---------------------------------------------------------------------------
+// The launch's show command
+
+struct ShowCase {
+  const char* name;
+  std::optional<WORD> show;
+  enum { Normal, Maximized, Minimized } expect;
+};
+
+const ShowCase ShowCases[] = {
+    {"NoShowCommandShowsTheFormNormally", std::nullopt, ShowCase::Normal},
+    {"ShowNormalShowsTheFormNormally", SW_SHOWNORMAL, ShowCase::Normal},
+    {"ShowMinimizedWithActivationShowsTheFormNormally", SW_SHOWMINIMIZED, ShowCase::Normal},
+    {"ShowMaximizedMaximizesTheForm", SW_SHOWMAXIMIZED, ShowCase::Maximized},
+    {"ShowMinNoActiveLeavesOnlyTheMinimizedApplication", SW_SHOWMINNOACTIVE, ShowCase::Minimized},
+};
+
+class ShowTest : public DiceTest, public testing::WithParamInterface<ShowCase> {};
+
+TEST_P(ShowTest, Case) {
+  const ShowCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice, c.show));
+  if (c.expect == ShowCase::Minimized) {
+    EXPECT_TRUE(IsIconic(w.app));
+    // Nothing shows the form later either.
+    Sleep(300);
+    EXPECT_FALSE(IsWindowVisible(w.form));
+    return;
+  }
+  EXPECT_TRUE(IsWindowVisible(w.form));
+  EXPECT_EQ(IsZoomed(w.form) != 0, c.expect == ShowCase::Maximized);
+  EXPECT_FALSE(IsIconic(w.form));
+  EXPECT_FALSE(IsIconic(w.app));
+}
+
+INSTANTIATE_TEST_SUITE_P(, ShowTest, testing::ValuesIn(ShowCases), RowName());
+
+// ---------------------------------------------------------------------------
+// The application title, from the executable's file name
+
+struct TitleCase {
+  const char* name;
+  const char* fileName;
+  const char* title;
+};
+
+const TitleCase TitleCases[] = {
+    {"UpperCaseNameKeepsOnlyItsFirstCapital", "DICE.EXE", "Dice"},
+    {"SmallFirstLetterStaysSmall", "dICE.EXE", "dice"},
+    {"NameIsCutAtItsFirstFullStop", "Dice.Copy.exe", "Dice"},
+    {"InnerCapitalsGoSmall", "TwoDice.exe", "Twodice"},
+};
+
+class TitleTest : public DiceTest, public testing::WithParamInterface<TitleCase> {
+ protected:
+  std::unique_ptr<TempCopy> copy;  // outlives the program, which TearDown ends
+};
+
+TEST_P(TitleTest, Case) {
+  const TitleCase& c = GetParam();
+  copy = std::make_unique<TempCopy>(Dice, c.fileName);
+  ASSERT_TRUE(copy->Ok()) << "cannot copy the program to " << copy->Path();
+  ASSERT_NO_FATAL_FAILURE(Launch(copy->Path()));
+  EXPECT_EQ(TextOf(w.app), c.title);
+  EXPECT_EQ(TextOf(w.form), "Form1");
+}
+
+INSTANTIATE_TEST_SUITE_P(, TitleTest, testing::ValuesIn(TitleCases), RowName());
+
+// ---------------------------------------------------------------------------
+// Closing
+
+struct CloseCase {
+  const char* name;
+  bool duringRoll;
+  std::function<void(const DiceWindows&)> close;
+};
+
+void PostClose(const DiceWindows& w) { PostMessageA(w.form, WM_CLOSE, 0, 0); }
+void PostCloseCommand(const DiceWindows& w) {
+  PostMessageA(w.form, WM_SYSCOMMAND, SC_CLOSE, 0);  // the close box and system menu
+}
+
+const CloseCase CloseCases[] = {
+    {"WmCloseDuringARollEndsWithCodeZero", true, PostClose},
+    {"AltF4DuringARollEndsWithCodeZero", true, Keys(VK_F4, {VK_MENU})},
+    {"CloseCommandDuringARollEndsWithCodeZero", true, PostCloseCommand},
+    {"WmCloseWhenIdleEndsWithCodeZero", false, PostClose},
+    {"AltF4WhenIdleEndsWithCodeZero", false, Keys(VK_F4, {VK_MENU})},
+    {"CloseCommandWhenIdleEndsWithCodeZero", false, PostCloseCommand},
+};
+
+class CloseTest : public DiceTest, public testing::WithParamInterface<CloseCase> {};
+
+TEST_P(CloseTest, Case) {
+  const CloseCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  ASSERT_TRUE(BringToFront(w.form));
+  DiceLog log(w.die1, w.die2);
+  if (c.duringRoll) {
+    Press(VK_RETURN);
+    ASSERT_TRUE(log.PollUntil([&] { return log.ChangeCount() >= 3; }, RollEndsWithin)) << "no roll";
+  }
+  c.close(w);
+  // Under Wine without a window manager each framed window takes 2 s to go.
+  ASSERT_TRUE(log.PollUntil([&] { return !program.Running(); }, milliseconds(10000)))
+      << "still running 10 s after the close";
+  EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(0));
+  if (c.duringRoll) {
+    // A closed window reads as empty; what came before is the roll.
+    std::size_t pairs = 0;
+    for (const auto& p : log.Changes()) pairs += !p.first.empty();
+    EXPECT_LT(pairs, PairsPerRoll) << "the roll ran its course before the program ended";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, CloseTest, testing::ValuesIn(CloseCases), RowName());
+
+}  // namespace
+}  // namespace e2e

@@ -1,0 +1,102 @@
+#pragma once
+
+// Drives a Windows program from outside, as a user would: starts it, finds its
+// windows, reads what they show and sends real keys and clicks. Everything
+// here works across processes, so the program under test needs no hook.
+
+#include <windows.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A file's Windows path; under Wine the build's Unix paths live on drive Z:.
+std::string WindowsPath(const std::string& path);
+
+// Calls done every few milliseconds until it holds or timeout has passed.
+bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
+
+// A copy of a file under a fresh temporary folder, removed with it.
+class TempCopy {
+ public:
+  TempCopy(const std::string& from, const std::string& name);
+  ~TempCopy();
+  TempCopy(const TempCopy&) = delete;
+  TempCopy& operator=(const TempCopy&) = delete;
+  const std::string& Path() const { return path_; }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string dir_, path_;
+  bool ok_ = false;
+};
+
+// One run of a program. Whatever is still running when it goes is killed.
+class Process {
+ public:
+  Process() = default;
+  ~Process();
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
+
+  // show is the launch's show command, as a shortcut or `start /max` gives it.
+  bool Start(const std::string& exe, std::optional<WORD> show = std::nullopt);
+  DWORD Id() const { return info_.dwProcessId; }
+  bool Running() const;
+  bool WaitForExit(milliseconds timeout) const;
+  std::optional<DWORD> ExitCode() const;
+  void Kill();
+
+ private:
+  PROCESS_INFORMATION info_{};
+};
+
+// A rectangle as left, top, width, height.
+struct Box {
+  int left = 0, top = 0, width = 0, height = 0;
+  friend bool operator==(const Box&, const Box&) = default;
+};
+std::ostream& operator<<(std::ostream& out, const Box& box);
+
+std::vector<HWND> TopLevelWindows(DWORD processId, const std::string& className);
+std::vector<HWND> Children(HWND parent);  // direct children only
+std::string ClassOf(HWND window);
+std::string TextOf(HWND window);  // WM_GETTEXT: reads another process's edit box too
+Box ScreenBox(HWND window);
+Box BoxInClient(HWND child, HWND parent);
+LONG StyleOf(HWND window);
+
+// The thread's keyboard focus and active window, seen from outside.
+struct Focus {
+  HWND focus = nullptr, active = nullptr;
+};
+Focus FocusOf(HWND window);
+std::pair<DWORD, DWORD> SelectionOf(HWND edit);
+
+// Real input, through the system's input queue.
+bool BringToFront(HWND window);
+void SendKeys(std::vector<INPUT> inputs);
+// Presses key with the given modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU).
+void Press(WORD key, std::vector<WORD> modifiers = {});
+bool ClickAt(POINT screen);
+POINT CenterOf(HWND window);
+
+// A screenshot of a window's area, as 0x00RRGGBB pixels row by row.
+std::vector<COLORREF> CaptureScreen(const Box& box);
+
+// Which of the system's standard message box icons the pixels at box show,
+// by comparing them with each icon drawn here on the same background.
+enum class StandardIcon { None, Error, Warning, Information, Question };
+std::ostream& operator<<(std::ostream& out, StandardIcon icon);
+StandardIcon IdentifyIcon(const Box& box);
+
+}  // namespace e2e
