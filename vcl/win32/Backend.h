@@ -46,5 +46,6 @@ TWinControl* ControlOf(HWND window);
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HBRUSH background);
 HICON ApplicationIcon();
 HINSTANCE Instance();
+void RestrictDllSearch();
 
 [[noreturn]] void RaiseLastError(std::string_view what);
