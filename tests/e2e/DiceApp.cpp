@@ -44,11 +44,13 @@ Pair DiceLog::Read() const {
   // The program writes Die1, then Die2, within one tick, and answers each
   // read between its messages: a tick may come between the two reads. Die1
   // read again unchanged shows that the pair is one tick's.
-  for (;;) {
-    std::string first = TextOf(die1_);
-    std::string second = TextOf(die2_);
-    if (TextOf(die1_) == first) return {std::move(first), std::move(second)};
+  std::string first, second;
+  for (int attempt = 0; attempt < 10; ++attempt) {
+    first = TextOf(die1_);
+    second = TextOf(die2_);
+    if (TextOf(die1_) == first) break;
   }
+  return {std::move(first), std::move(second)};
 }
 
 void DiceLog::Poll() {

@@ -67,6 +67,7 @@ struct InputCase {
   bool rolls;
   Pair textsAfter;  // when it starts nothing
 };
+void PrintTo(const InputCase& row, std::ostream* out) { *out << row.name; }
 
 std::function<void(const DiceWindows&)> Keys(WORD key, std::vector<WORD> modifiers = {}) {
   return [=](const DiceWindows&) { Press(key, modifiers); };
@@ -267,6 +268,7 @@ struct ResizeCase {
   const char* name;
   std::function<void(HWND form)> enlarge;
 };
+void PrintTo(const ResizeCase& row, std::ostream* out) { *out << row.name; }
 
 const ResizeCase ResizeCases[] = {
     {"MoveWindowTo800x600LeavesEveryControlInPlace",
@@ -307,6 +309,7 @@ struct ShowCase {
   std::optional<WORD> show;
   enum { Normal, Maximized, Minimized } expect;
 };
+void PrintTo(const ShowCase& row, std::ostream* out) { *out << row.name; }
 
 const ShowCase ShowCases[] = {
     {"NoShowCommandShowsTheFormNormally", std::nullopt, ShowCase::Normal},
@@ -344,6 +347,7 @@ struct TitleCase {
   const char* fileName;
   const char* title;
 };
+void PrintTo(const TitleCase& row, std::ostream* out) { *out << row.name; }
 
 const TitleCase TitleCases[] = {
     {"UpperCaseNameKeepsOnlyItsFirstCapital", "DICE.EXE", "Dice"},
@@ -376,6 +380,7 @@ struct CloseCase {
   bool duringRoll;
   std::function<void(const DiceWindows&)> close;
 };
+void PrintTo(const CloseCase& row, std::ostream* out) { *out << row.name; }
 
 void PostClose(const DiceWindows& w) { PostMessageA(w.form, WM_CLOSE, 0, 0); }
 void PostCloseCommand(const DiceWindows& w) {

@@ -191,8 +191,7 @@ bool BringToFront(HWND window) {
     return front == window || (front && GetAncestor(front, GA_ROOTOWNER) == root);
   };
   if (isFront()) return true;
-  // Windows lets the process that sent the last input take the foreground.
-  SendKeys({Key(VK_MENU, false), Key(VK_MENU, true)});
+  // Allowed: this process sends the input, so it sent the last input event.
   SetForegroundWindow(window);
   return WaitUntil(isFront, milliseconds(2000));
 }
@@ -221,6 +220,9 @@ bool ClickAt(POINT screen) {
       },
       milliseconds(1000));
   if (!there) return false;
+  // Wine on X sometimes loses a press that follows the move at once (seen
+  // when another program had just ended): let the move settle first.
+  Sleep(100);
   std::vector<INPUT> click{Mouse(MOUSEEVENTF_LEFTDOWN, screen), Mouse(MOUSEEVENTF_LEFTUP, screen)};
   SendInput(2, click.data(), sizeof(INPUT));
   return true;

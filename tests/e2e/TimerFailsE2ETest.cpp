@@ -77,6 +77,7 @@ struct ErrorCase {
   std::function<void(const DiceWindows&)> start;
   std::function<void(HWND ok)> dismiss;
 };
+void PrintTo(const ErrorCase& row, std::ostream* out) { *out << row.name; }
 
 const ErrorCase ErrorCases[] = {
     {"EnterShowsTheErrorAndEnterOnOkGoesBackToTheForm",
