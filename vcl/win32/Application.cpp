@@ -75,6 +75,7 @@ TApplication::~TApplication() {
 }
 
 void TApplication::Initialize() {
+  RestrictDllSearch();  // before anything loads a DLL on our behalf
   RegisterClass<TLabel>();
   RegisterClass<TEdit>();
   RegisterClass<TButton>();
