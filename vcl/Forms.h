@@ -94,6 +94,7 @@ class TApplication : public TComponent {
 
  private:
   friend struct TBackend;
+  friend class TForm;  // a main form that goes tells the application
   void LoadForm(TForm& form, const TPublishedMembers& members);
   void ShowUnknownException() noexcept;
 

@@ -95,6 +95,11 @@ TWinControl* ControlOf(HWND window) {
 
 void TBackend::SetHandle(TWinControl& control, HWND window) {
   if (control.FHandle && !window) {
+    // A form must not give the focus back to a control whose window is gone.
+    for (TWinControl* parent = control.Parent(); parent; parent = parent->Parent()) {
+      auto* form = dynamic_cast<TForm*>(parent);
+      if (form && form->FActiveControl == &control) form->FActiveControl = nullptr;
+    }
     SetWindowLongPtrW(static_cast<HWND>(control.FHandle), GWLP_USERDATA, 0);
   }
   control.FHandle = window;

@@ -80,6 +80,7 @@ void TForm::CreateWnd() {
 }
 
 TForm::~TForm() {
+  if (Application->FMainForm == this) Application->FMainForm = nullptr;
   DestroyComponents();  // while the form's window still stands
   DestroyHandle();
 }
