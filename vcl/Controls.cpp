@@ -59,6 +59,20 @@ const TPropertyInfo* TControl::FindProperty(std::string_view name) const {
   return found ? found : TComponent::FindProperty(name);
 }
 
+TWinControl::~TWinControl() {
+  DestroyHandle();
+  for (TControl* child : FControls) child->FParent = nullptr;
+}
+
+void TWinControl::HandleNeeded() {
+  if (FHandle) return;
+  CreateWnd();
+  for (TControl* child : FControls) {
+    if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
+  }
+  LinkLabels();
+}
+
 std::vector<TWinControl*> TWinControl::TabList() const {
   std::vector<TWinControl*> list;
   for (TControl* control : FControls) {

@@ -81,6 +81,8 @@ class TWinControl : public TControl {
 
   void SetFocus();
   bool Focused() const;
+  // Backend: the window is there, shown and enabled.
+  bool CanFocus() const;
 
   // The text of the window itself: what the user may have typed.
   std::string WindowText() const;
@@ -90,6 +92,9 @@ class TWinControl : public TControl {
  protected:
   // Backend: make and destroy the platform's window for this control.
   virtual void CreateWnd();
+  // Backend: tell the platform which control each child label names, once
+  // every child window exists.
+  void LinkLabels();
   void DestroyHandle();
   void BoundsChanged() override;
 

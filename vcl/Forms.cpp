@@ -1,5 +1,7 @@
 #include "vcl/Forms.h"
 
+#include <algorithm>
+
 #include "vcl/StdCtrls.h"
 
 TButton* TForm::DefaultButton() const {
@@ -19,4 +21,65 @@ const TPropertyInfo* TForm::FindProperty(std::string_view name) const {
   };
   const TPropertyInfo* found = FindIn(properties, name);
   return found ? found : TControl::FindProperty(name);  // no TabOrder
+}
+
+bool TForm::SelectNext(TWinControl* current, bool forward) {
+  const std::vector<TWinControl*> list = TabList();
+  if (list.empty()) return false;
+  const auto at = std::find(list.begin(), list.end(), current);
+  // From outside the list, forward starts at the first and back at the last.
+  const std::size_t index = at != list.end() ? static_cast<std::size_t>(at - list.begin())
+                            : forward        ? list.size() - 1
+                                             : 0;
+  for (std::size_t step = 1; step <= list.size(); ++step) {
+    const std::size_t next =
+        forward ? (index + step) % list.size() : (index + list.size() - step) % list.size();
+    if (list[next]->CanFocus()) {
+      list[next]->SetFocus();
+      return true;
+    }
+  }
+  return false;
+}
+
+bool TForm::ClickDefaultButton() {
+  TButton* button = DefaultButton();
+  if (!button || !button->CanFocus()) return false;
+  button->Click();
+  return true;
+}
+
+namespace {
+char32_t Upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
+}  // namespace
+
+bool TForm::Accelerate(char32_t key) {
+  for (TControl* control : Controls()) {
+    char accelerator = 0;
+    TWinControl* target = nullptr;
+    if (auto* button = dynamic_cast<TButton*>(control)) {
+      accelerator = button->Accelerator();
+      target = button;
+    } else if (auto* label = dynamic_cast<TLabel*>(control)) {
+      accelerator = label->Accelerator();
+      target = label->FocusControl();
+    }
+    if (!accelerator || !target || !target->CanFocus()) continue;
+    if (Upper(static_cast<unsigned char>(accelerator)) != Upper(key)) continue;
+    if (auto* button = dynamic_cast<TButton*>(target)) {
+      button->Click();
+    } else {
+      target->SetFocus();
+    }
+    return true;
+  }
+  return false;
+}
+
+TWinControl* TForm::FocusTarget() const {
+  if (FActiveControl && FActiveControl->CanFocus()) return FActiveControl;
+  for (TWinControl* control : TabList()) {
+    if (control->CanFocus()) return control;
+  }
+  return nullptr;
 }

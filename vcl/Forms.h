@@ -27,6 +27,17 @@ class TForm : public TWinControl {
   TWinControl* ActiveControl() const { return FActiveControl; }
   TButton* DefaultButton() const;
 
+  // The keys that a form answers before its focused control sees them,
+  // each true when it acted. The backends map their key events onto them.
+  // Tab and Shift+Tab: the next control in tab order that can take the focus.
+  bool SelectNext(TWinControl* current, bool forward);
+  // Enter with no Shift, Ctrl or Alt: the default button is clicked.
+  bool ClickDefaultButton();
+  // An accelerator: its button is clicked, or its label's control focused.
+  bool Accelerate(char32_t key);
+  // Where the focus goes when the form is activated.
+  TWinControl* FocusTarget() const;
+
   void Show();
   void Close();
 

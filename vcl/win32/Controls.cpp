@@ -136,19 +136,9 @@ void TBackend::RememberFocus(TWinControl& control) {
   if (TForm* form = FormOf(static_cast<HWND>(control.Handle()))) form->FActiveControl = &control;
 }
 
-TWinControl::~TWinControl() {
-  DestroyHandle();
-  for (TControl* child : FControls) child->FParent = nullptr;
-}
-
-void TWinControl::HandleNeeded() {
-  if (FHandle) return;
-  CreateWnd();
-  for (TControl* child : FControls) {
-    if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
-  }
-  // A screen reader names a control by the static text just before it in
-  // z-order: each label goes right before the control that it labels.
+// A screen reader names a control by the static text just before it in
+// z-order: each label goes right before the control that it labels.
+void TWinControl::LinkLabels() {
   for (TControl* child : FControls) {
     auto* label = dynamic_cast<TLabel*>(child);
     if (!label || !label->FocusControl() || !label->FocusControl()->HandleAllocated()) continue;
@@ -178,6 +168,11 @@ void TWinControl::SetFocus() {
 }
 
 bool TWinControl::Focused() const { return FHandle && GetFocus() == FHandle; }
+
+bool TWinControl::CanFocus() const {
+  auto window = static_cast<HWND>(FHandle);
+  return window && IsWindowEnabled(window) && IsWindowVisible(window);
+}
 
 std::string TWinControl::WindowText() const {
   if (!FHandle) return ControlText();

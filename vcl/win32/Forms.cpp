@@ -1,8 +1,5 @@
 #include "vcl/Forms.h"
 
-#include <algorithm>
-#include <cwctype>
-
 #include "vcl/StdCtrls.h"
 #include "vcl/win32/Backend.h"
 
@@ -18,48 +15,6 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   LRESULT result = 0;
   Application->Guard([&] { result = TBackend::FormMessage(*form, message, wParam, lParam); });
   return result;
-}
-
-TWinControl* FirstInTabOrder(const TWinControl& parent) {
-  for (TWinControl* control : parent.TabList()) {
-    if (IsWindowEnabled(static_cast<HWND>(control->Handle()))) return control;
-  }
-  return nullptr;
-}
-
-// The control that the focus goes to from current, forward or back.
-TWinControl* NextInTabOrder(const TForm& form, TWinControl* current, bool forward) {
-  std::vector<TWinControl*> list = form.TabList();
-  if (list.empty()) return nullptr;
-  auto at = std::find(list.begin(), list.end(), current);
-  std::size_t index = at == list.end() ? 0 : static_cast<std::size_t>(at - list.begin());
-  for (std::size_t step = 1; step <= list.size(); ++step) {
-    const std::size_t next =
-        forward ? (index + step) % list.size() : (index + list.size() - step) % list.size();
-    if (IsWindowEnabled(static_cast<HWND>(list[next]->Handle()))) return list[next];
-  }
-  return nullptr;
-}
-
-// The button to click, or the labelled control to focus, for an accelerator.
-TWinControl* ControlWithAccelerator(const TForm& form, wchar_t key) {
-  for (TControl* control : form.Controls()) {
-    char accelerator = 0;
-    TWinControl* target = nullptr;
-    if (auto* button = dynamic_cast<TButton*>(control)) {
-      accelerator = button->Accelerator();
-      target = button;
-    } else if (auto* label = dynamic_cast<TLabel*>(control)) {
-      accelerator = label->Accelerator();
-      target = label->FocusControl();
-    }
-    if (!accelerator || !target || !IsWindowEnabled(static_cast<HWND>(target->Handle()))) {
-      continue;
-    }
-    const auto wide = static_cast<wint_t>(static_cast<unsigned char>(accelerator));
-    if (std::towupper(static_cast<wint_t>(key)) == std::towupper(wide)) return target;
-  }
-  return nullptr;
 }
 
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
@@ -111,8 +66,7 @@ LRESULT TBackend::FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM l
     case WM_ACTIVATE:
       // Focus to the control that had it last, or to the first one.
       if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
-        TWinControl* target = form.FActiveControl ? form.FActiveControl : FirstInTabOrder(form);
-        if (target) {
+        if (TWinControl* target = form.FocusTarget()) {
           target->SetFocus();
           return 0;
         }
@@ -148,15 +102,11 @@ bool TBackend::IsFormKey(const MSG& message) {
 
   if (message.message == WM_KEYDOWN) {
     if (message.wParam == VK_TAB && !control && !alt) {
-      auto* focused = ControlOf(GetFocus());
-      if (TWinControl* next = NextInTabOrder(*form, focused, !shift)) next->SetFocus();
+      form->SelectNext(ControlOf(GetFocus()), !shift);
       return true;
     }
     if (message.wParam == VK_RETURN && !shift && !control && !alt) {
-      TButton* button = form->DefaultButton();
-      if (!button || !IsWindowEnabled(static_cast<HWND>(button->Handle()))) return false;
-      button->Click();
-      return true;
+      return form->ClickDefaultButton();
     }
     return false;
   }
@@ -166,12 +116,5 @@ bool TBackend::IsFormKey(const MSG& message) {
     // A bare letter is an accelerator only where no text is typed.
     if (SendMessageW(message.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) return false;
   }
-  TWinControl* target = ControlWithAccelerator(*form, key);
-  if (!target) return false;
-  if (auto* button = dynamic_cast<TButton*>(target)) {
-    button->Click();
-  } else {
-    target->SetFocus();
-  }
-  return true;
+  return form->Accelerate(static_cast<char32_t>(key));
 }
