@@ -242,6 +242,25 @@ TEST_F(RollTest, TextTypedDuringARollIsReplacedAtTheNextTick) {
   EXPECT_EQ(changes, FirstRoll) << "the typed text was not replaced at the next tick";
 }
 
+TEST_F(RollTest, ARepeatedFaceLeavesTheBoxAndItsSelectionAlone) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
+  // Pairs 6 to 8 are (1,3), (1,6), (1,2): Die1 stays "1" for two ticks.
+  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 6; }, RollEndsWithin));
+  // Back into Die1 by the keyboard, which selects its whole text.
+  Press(VK_TAB);
+  Press(VK_TAB, {VK_SHIFT});
+  const auto allOfDie1 = std::make_pair(DWORD{0}, DWORD{1});
+  ASSERT_TRUE(log->PollUntil([&] { return SelectionOf(w.die1) == allOfDie1; }, RollStartsWithin))
+      << "Shift+Tab did not select all of Die1";
+  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 8; }, RollEndsWithin));
+  EXPECT_EQ(SelectionOf(w.die1), allOfDie1) << "Die1 was rewritten with the face it showed";
+  // A new face does rewrite it, which shows that the check above can tell.
+  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 9; }, RollEndsWithin));
+  EXPECT_NE(SelectionOf(w.die1), allOfDie1);
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+  EXPECT_EQ(log->Changes(), FirstRoll);
+}
+
 TEST_F(RollTest, TextTypedAfterARollStaysUntilTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
