@@ -1,5 +1,7 @@
 #include "vcl/FormReader.h"
 
+#include "vcl/SysUtils.h"
+
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -16,9 +18,9 @@ std::string MakeMessage(std::string_view source, int line, int column, const std
                         std::string_view problem) {
   std::string message(source);
   message += ':';
-  message += std::to_string(line);
+  message += IntToStr(line);
   message += ':';
-  message += std::to_string(column);
+  message += IntToStr(column);
   message += ": ";
   message += problem;
   message += " '";
@@ -308,7 +310,7 @@ class Reader {
   // current token is the keyword object; parent is null for the root.
   void ReadObject(TComponent* parent, int depth) {
     if (depth > MaxDepth)
-      Fail(FToken, "nesting deeper than " + std::to_string(MaxDepth) + " levels at");
+      Fail(FToken, "nesting deeper than " + IntToStr(MaxDepth) + " levels at");
     Advance();
     Token name = Expect(TokenKind::Identifier, "expected a component name but found");
     Expect(TokenKind::Colon, "expected ':' but found");

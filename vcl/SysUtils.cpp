@@ -1,6 +1,7 @@
 #include "vcl/SysUtils.h"
 
 #include <cctype>
+#include <charconv>
 
 std::string ApplicationTitle(std::string_view path) {
   const auto slash = path.find_last_of("\\/:");
@@ -17,4 +18,10 @@ std::string ErrorBoxText(std::string_view message) {
   std::string text(message);
   if (!text.empty() && static_cast<unsigned char>(text.back()) > '.') text += '.';
   return text;
+}
+
+std::string IntToStr(long long value) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+  return std::string(digits, end);
 }

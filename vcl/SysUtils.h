@@ -28,6 +28,10 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// The decimal text of a number, without the C library's printf, which
+// would more than double the size of a small program.
+std::string IntToStr(long long value);
+
 // The application title for an executable's path: the file name without
 // its directory, cut at its first full stop, first character as it is and
 // the others in lower case.
