@@ -14,8 +14,9 @@
 // background over most of its inside and its text drawn on it (see
 // ShowsPainted). The copy costs a few milliseconds, so it is taken only once
 // the windows exist; they are looked for every millisecond until then.
-#include <psapi.h>
 #include <windows.h>
+// After windows.h, which it needs.
+#include <psapi.h>
 
 #include <algorithm>
 #include <cstdint>
