@@ -1,4 +1,3 @@
-#include <cstdlib>
 #include <exception>
 
 #include "vcl/ExtCtrls.h"
@@ -68,13 +67,6 @@ std::string ClassResourceName(std::string_view className) {
 }  // namespace
 
 TApplication* Application = &TheApplication;
-
-// The C++ runtime's own handler for an exception that nothing caught prints
-// it with a demangler and stdio: a third of this program's size, for a case
-// that the application object's handlers leave to programming errors.
-namespace __gnu_cxx {
-void __verbose_terminate_handler() { std::abort(); }
-}  // namespace __gnu_cxx
 
 TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
