@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native win32 run test fuzz clean
+.PHONY: all deps native win32 run test bench fuzz clean
 
 all: native win32
 
@@ -24,6 +24,19 @@ run: win32
 test: all
 	@ctest --preset native
 	@scripts/wine-session ctest --preset win32
+
+# The benchmarks: each figure against its floor, one table (and build/bench).
+# The engine's figure comes from a Release build of its own.
+bench: deps
+	@mkdir -p build/bench
+	@cmake --preset win32 >build/bench/build.log || { cat build/bench/build.log; exit 1; }
+	@cmake --build --preset win32 -j $(JOBS) --target Dice Floor DiceTimerCount FloorTimerCount \
+	  BenchDriver >>build/bench/build.log || { cat build/bench/build.log; exit 1; }
+	@cmake -S . -B build/bench-native -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
+	  -DDICE_TESTS=OFF -DDICE_QT=OFF >>build/bench/build.log || { cat build/bench/build.log; exit 1; }
+	@cmake --build build/bench-native -j $(JOBS) --target EngineBench >>build/bench/build.log \
+	  || { cat build/bench/build.log; exit 1; }
+	@scripts/bench build/win32 build/bench-native build/bench
 
 # The form reader under libFuzzer: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 60
