@@ -73,7 +73,9 @@ std::function<void(const DiceWindows&)> Keys(WORD key, std::vector<WORD> modifie
   return [=](const DiceWindows&) { Press(key, modifiers); };
 }
 
-void ClickStart(const DiceWindows& w) { EXPECT_TRUE(ClickAt(CenterOf(w.start))); }
+void ClickStart(const DiceWindows& w) {
+  EXPECT_TRUE(ClickButton(w.start)) << "the press did not push bStart in";
+}
 
 const InputCase InputCases[] = {
     {"EnterInDie1StartsARoll", Where::Die1, Keys(VK_RETURN), true, {}},
@@ -108,7 +110,7 @@ const InputCase InputCases[] = {
 
 class InputTest : public DiceTest, public testing::WithParamInterface<InputCase> {};
 
-TEST_P(InputTest, Acts) {
+TEST_P(InputTest, Case) {
   const InputCase& c = GetParam();
   ASSERT_NO_FATAL_FAILURE(Launch(Dice));
   ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
@@ -428,7 +430,6 @@ TEST_P(CloseTest, Case) {
     ASSERT_TRUE(log.PollUntil([&] { return log.ChangeCount() >= 3; }, RollEndsWithin)) << "no roll";
   }
   c.close(w);
-  // Under Wine without a window manager each framed window takes 2 s to go.
   ASSERT_TRUE(log.PollUntil([&] { return !program.Running(); }, milliseconds(10000)))
       << "still running 10 s after the close";
   EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(0));

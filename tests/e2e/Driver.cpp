@@ -210,22 +210,43 @@ void Press(WORD key, std::vector<WORD> modifiers) {
   SendKeys(std::move(inputs));
 }
 
-bool ClickAt(POINT screen) {
-  std::vector<INPUT> move{Mouse(MOUSEEVENTF_MOVE, screen)};
-  SendInput(1, move.data(), sizeof(INPUT));
-  const bool there = WaitUntil(
+namespace {
+
+bool MoveTo(POINT to) {
+  INPUT move = Mouse(MOUSEEVENTF_MOVE, to);
+  SendInput(1, &move, sizeof(INPUT));
+  return WaitUntil(
       [&] {
         POINT at{};
-        return GetCursorPos(&at) && at.x == screen.x && at.y == screen.y;
+        return GetCursorPos(&at) && at.x == to.x && at.y == to.y;
       },
       milliseconds(1000));
-  if (!there) return false;
-  // Wine on X sometimes loses a press that follows the move at once (seen
-  // when another program had just ended): let the move settle first.
-  Sleep(100);
-  std::vector<INPUT> click{Mouse(MOUSEEVENTF_LEFTDOWN, screen), Mouse(MOUSEEVENTF_LEFTUP, screen)};
-  SendInput(2, click.data(), sizeof(INPUT));
+}
+
+void MouseButton(DWORD flags, POINT at) {
+  INPUT input = Mouse(flags, at);
+  SendInput(1, &input, sizeof(INPUT));
+}
+
+// Wine routes a press to the window that it last saw under the cursor: when
+// a window has come or gone beneath a resting cursor that one may be stale,
+// and the press is lost. A real move onto the point updates it.
+bool MoveOnto(POINT screen) {
+  if (!MoveTo({screen.x + 3, screen.y + 3}) || !MoveTo(screen)) return false;
+  Sleep(50);
   return true;
+}
+
+}  // namespace
+
+bool ClickButton(HWND button) {
+  const POINT center = CenterOf(button);
+  if (!MoveOnto(center)) return false;
+  const auto pushed = [&] { return (Ask(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
+  MouseButton(MOUSEEVENTF_LEFTDOWN, center);
+  const bool pressed = WaitUntil(pushed, milliseconds(1000));
+  MouseButton(MOUSEEVENTF_LEFTUP, center);
+  return pressed;
 }
 
 POINT CenterOf(HWND window) {

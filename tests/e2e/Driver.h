@@ -87,7 +87,9 @@ bool BringToFront(HWND window);
 void SendKeys(std::vector<INPUT> inputs);
 // Presses key with the given modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU).
 void Press(WORD key, std::vector<WORD> modifiers = {});
-bool ClickAt(POINT screen);
+// Clicks a button, pressing and releasing apart; false if the press did not
+// push it in.
+bool ClickButton(HWND button);
 POINT CenterOf(HWND window);
 
 // A screenshot of a window's area, as 0x00RRGGBB pixels row by row.

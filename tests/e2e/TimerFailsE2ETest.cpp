@@ -55,8 +55,6 @@ class TimerFailsTest : public DiceTest {
   }
 
   void AwaitErrorBoxGone() {
-    // Under Wine on a display without a window manager, hiding a framed
-    // window waits 2 s for a manager that never answers.
     ASSERT_TRUE(WaitUntil([&] { return !IsWindow(box); }, milliseconds(5000)))
         << "the error box is still there";
     ASSERT_TRUE(WaitUntil(
@@ -83,8 +81,10 @@ const ErrorCase ErrorCases[] = {
     {"EnterShowsTheErrorAndEnterOnOkGoesBackToTheForm",
      [](const DiceWindows&) { Press(VK_RETURN); }, [](HWND) { Press(VK_RETURN); }},
     {"ClickShowsTheErrorAndAClickOnOkGoesBackToTheForm",
-     [](const DiceWindows& w) { EXPECT_TRUE(ClickAt(CenterOf(w.start))); },
-     [](HWND ok) { EXPECT_TRUE(ClickAt(CenterOf(ok))); }},
+     [](const DiceWindows& w) {
+       EXPECT_TRUE(ClickButton(w.start)) << "the press did not push bStart in";
+     },
+     [](HWND ok) { EXPECT_TRUE(ClickButton(ok)) << "the press did not push OK in"; }},
     {"AltSShowsTheErrorAndSpaceOnOkGoesBackToTheForm",
      [](const DiceWindows&) { Press('S', {VK_MENU}); }, [](HWND) { Press(VK_SPACE); }},
 };
