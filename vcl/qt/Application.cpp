@@ -1,0 +1,212 @@
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QIcon>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
+#include <cctype>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+#include "vcl/ExtCtrls.h"
+#include "vcl/FormReader.h"
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
+#include "vcl/qt/Backend.h"
+
+namespace {
+
+TApplication TheApplication(nullptr);
+
+// The toolkit keeps references to these for the application's whole life.
+int ArgumentCount = 1;
+std::string ProgramPath;
+char* Arguments[] = {nullptr, nullptr};
+
+bool Terminated = false;
+
+// Sees every event before its widget does: the forms' keys, and the focus
+// of edit boxes.
+class TEventFilter final : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    // An event whose handler failed has been acted on: it goes no further
+    // (a key that raised an error must not press on after the error box).
+    bool handled = true;
+    Application->Guard([&] { handled = Filter(watched, *event); });
+    return handled;
+  }
+
+ private:
+  static bool Filter(QObject* watched, QEvent& event) {
+    if (!watched->isWidgetType()) return false;
+    auto* widget = static_cast<QWidget*>(watched);
+    switch (event.type()) {
+      case QEvent::KeyPress: {
+        // Once, at the focused widget: not again as the key goes up to its parents.
+        QWidget* focus = QApplication::focusWidget();
+        if (focus && focus != widget) return false;
+        return TBackend::FormKey(*widget, static_cast<QKeyEvent&>(event));
+      }
+      case QEvent::FocusIn: {
+        TWinControl* control = ControlOf(widget);
+        if (!control) return false;
+        TBackend::RememberFocus(*control);
+        // A click places the caret instead; a popup menu gives the focus back.
+        const Qt::FocusReason reason = static_cast<QFocusEvent&>(event).reason();
+        auto* edit = qobject_cast<QLineEdit*>(widget);
+        if (edit && reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) {
+          edit->selectAll();
+        }
+        return false;
+      }
+      default:
+        return false;
+    }
+  }
+};
+
+void DestroyToolkit(void* application) { delete static_cast<QApplication*>(application); }
+
+std::string ExecutablePath() {
+  std::error_code error;
+  const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
+  return error ? std::string("Dice") : path.string();
+}
+
+std::string ResourceText(std::string_view name) {
+  QFile file(":/" + ToQString(name));
+  if (!file.open(QIODevice::ReadOnly))
+    throw Exception("Resource " + std::string(name) + " not found");
+  const QByteArray data = file.readAll();
+  return std::string(data.constData(), static_cast<std::size_t>(data.size()));
+}
+
+std::string ClassResourceName(std::string_view className) {
+  std::string name(className);
+  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return name;
+}
+
+}  // namespace
+
+TApplication* Application = &TheApplication;
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+  DestroyComponents();  // the forms, before the toolkit that shows them
+}
+
+void TApplication::Initialize() {
+  RegisterClass<TLabel>();
+  RegisterClass<TEdit>();
+  RegisterClass<TButton>();
+  RegisterClass<TTimer>();
+  ProgramPath = ExecutablePath();
+  FTitle = ApplicationTitle(ProgramPath);
+  Arguments[0] = ProgramPath.data();
+  auto* application = new QApplication(ArgumentCount, Arguments);
+  FHandle = TOwnedHandle(application, DestroyToolkit);
+  QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
+  if (QFile::exists(":/MAINICON")) QApplication::setWindowIcon(QIcon(":/MAINICON"));
+  application->installEventFilter(new TEventFilter(application));
+}
+
+void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
+  try {
+    form.FFormClass = members.ClassName;
+    const std::string resource = ClassResourceName(members.ClassName);
+    ReadForm(ResourceText(resource), resource, form, members);
+
+    // The font for the screen's real resolution, and the layout scaled by
+    // the text height that it measures against the one it was made for.
+    const TFont& font = form.Font();
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    const auto dpi =
+        static_cast<std::int32_t>(std::lround(screen ? screen->logicalDotsPerInchY() : 96.0));
+    auto* handle = new QFont(ToQString(font.Name()));
+    form.FFontHandle = TOwnedHandle(handle, [](void* f) { delete static_cast<QFont*>(f); });
+    handle->setPixelSize(
+        std::max(1, std::abs(ScaleValue(font.Height(), dpi, form.FPixelsPerInch))));
+    handle->setBold(font.Bold());
+    handle->setItalic(font.Italic());
+    handle->setUnderline(font.Underline());
+    handle->setStrikeOut(font.StrikeOut());
+    const int textHeight = QFontMetrics(*handle).height();
+    if (textHeight != form.FTextHeight && form.FTextHeight > 0) {
+      for (TControl* control : form.Controls()) control->ScaleBy(textHeight, form.FTextHeight);
+    }
+
+    form.HandleNeeded();
+    if (!FMainForm) FMainForm = &form;
+  } catch (const std::exception& error) {
+    // Without its form the program cannot start: say why and stop.
+    ShowException(error);
+    DestroyComponents();
+    FHandle.reset();
+    std::exit(1);
+  }
+}
+
+void TApplication::Run() {
+  if (FMainForm && !Terminated) {
+    FMainForm->Show();
+    QApplication::exec();
+  }
+  DestroyComponents();
+  FHandle.reset();  // before the toolkit's own statics go at exit
+}
+
+void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
+
+void TApplication::Terminate() {
+  Terminated = true;
+  QCoreApplication::exit(0);
+}
+
+void TApplication::Minimize() {
+  if (QWidget* widget = FMainForm ? WidgetOf(*FMainForm) : nullptr) widget->showMinimized();
+}
+
+void TApplication::Restore() {
+  if (QWidget* widget = FMainForm ? WidgetOf(*FMainForm) : nullptr) {
+    widget->showNormal();
+    widget->activateWindow();
+  }
+}
+
+namespace {
+
+void ErrorBox(const std::string& title, const std::string& text) {
+  TForm* main = Application->MainForm();
+  QWidget* owner = main ? WidgetOf(*main) : nullptr;
+  if (owner && !owner->isVisible()) owner = nullptr;
+  QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text), QMessageBox::Ok, owner);
+  // Without a window manager nobody else gives the box the keyboard.
+  QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
+  box.exec();
+}
+
+}  // namespace
+
+void TApplication::ShowException(const std::exception& error) {
+  ErrorBox(FTitle, ErrorBoxText(error.what()));
+}
+
+void TApplication::ShowUnknownException() noexcept {
+  try {
+    ErrorBox(FTitle, "Unknown error.");
+  } catch (...) {
+    // Nothing is left to show it with.
+  }
+}

@@ -1,0 +1,135 @@
+#include "vcl/Controls.h"
+
+#include <QtCore/QVariant>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include "vcl/Forms.h"
+#include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
+#include "vcl/qt/Backend.h"
+
+namespace {
+
+constexpr char ControlProperty[] = "vcl.control";
+
+}  // namespace
+
+TWinControl* ControlOf(const QObject* widget) {
+  if (!widget) return nullptr;
+  return static_cast<TWinControl*>(widget->property(ControlProperty).value<void*>());
+}
+
+QWidget* WidgetOf(const TWinControl& control) { return static_cast<QWidget*>(control.Handle()); }
+
+void TBackend::SetHandle(TWinControl& control, QWidget* widget) {
+  control.FHandle = widget;
+  if (!widget) return;
+  widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(&control)));
+  QObject::connect(widget, &QObject::destroyed, [&control] {
+    // A form must not give the focus back to a control whose widget is gone.
+    for (TWinControl* parent = control.Parent(); parent; parent = parent->Parent()) {
+      auto* form = dynamic_cast<TForm*>(parent);
+      if (form && form->FActiveControl == &control) form->FActiveControl = nullptr;
+    }
+    control.FHandle = nullptr;
+  });
+}
+
+QWidget* TBackend::ParentWidget(TWinControl& control) {
+  TWinControl* parent = control.Parent();
+  if (!parent) throw Exception("Control '" + control.Name() + "' has no parent window");
+  parent->HandleNeeded();
+  return WidgetOf(*parent);
+}
+
+void TBackend::AdoptChild(TWinControl& control, QWidget& widget) {
+  SetHandle(control, &widget);
+  widget.setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
+  widget.show();  // with its parent, or now when the parent is already shown
+}
+
+TForm* TBackend::FormOf(const QWidget* widget) {
+  return widget ? dynamic_cast<TForm*>(ControlOf(widget->window())) : nullptr;
+}
+
+void TBackend::RememberFocus(TWinControl& control) {
+  if (TForm* form = FormOf(WidgetOf(control)); form && form != &control) {
+    form->FActiveControl = &control;
+  }
+}
+
+// A label names the control that it labels for screen readers: its buddy.
+// The toolkit's own focus chain follows ours, for whoever walks it.
+void TWinControl::LinkLabels() {
+  for (TControl* child : FControls) {
+    auto* label = dynamic_cast<TLabel*>(child);
+    if (!label || !label->HandleAllocated() || !label->FocusControl()) continue;
+    if (auto* widget = qobject_cast<QLabel*>(WidgetOf(*label))) {
+      widget->setBuddy(WidgetOf(*label->FocusControl()));
+    }
+  }
+  const std::vector<TWinControl*> list = TabList();
+  for (std::size_t i = 1; i < list.size(); ++i) {
+    QWidget* before = WidgetOf(*list[i - 1]);
+    QWidget* after = WidgetOf(*list[i]);
+    if (before && after) QWidget::setTabOrder(before, after);
+  }
+}
+
+void TWinControl::CreateWnd() { throw Exception("Class of '" + Name() + "' cannot make a window"); }
+
+void TWinControl::DestroyHandle() {
+  delete static_cast<QWidget*>(FHandle);  // clears FHandle on the way
+  FHandle = nullptr;
+}
+
+void TWinControl::BoundsChanged() {
+  QWidget* widget = WidgetOf(*this);
+  if (!widget || widget->isWindow()) return;  // a form places its frame itself
+  widget->setGeometry(Left(), Top(), Width(), Height());
+}
+
+void TWinControl::SetFocus() {
+  if (QWidget* widget = WidgetOf(*this)) widget->setFocus(Qt::OtherFocusReason);
+}
+
+bool TWinControl::CanFocus() const {
+  QWidget* widget = WidgetOf(*this);
+  return widget && widget->isEnabled() && widget->isVisible();
+}
+
+bool TWinControl::Focused() const {
+  QWidget* widget = WidgetOf(*this);
+  return widget && widget->hasFocus();
+}
+
+std::string TWinControl::WindowText() const {
+  QWidget* widget = WidgetOf(*this);
+  if (!widget) return ControlText();
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQString(edit->text());
+  if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
+  if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQString(button->text());
+  return FromQString(widget->windowTitle());
+}
+
+void TControl::SetControlText(const std::string& text) {
+  FText = text;
+  auto* windowed = dynamic_cast<TWinControl*>(this);
+  QWidget* widget = windowed ? WidgetOf(*windowed) : nullptr;
+  // Compared with what the widget shows, typing included: an equal write
+  // must leave the widget, its caret and its selection alone.
+  if (!widget || windowed->WindowText() == text) return;
+  const QString value = ToQString(text);
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(value);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(value);
+    button->setShortcut(QKeySequence());  // the form answers accelerators itself
+  } else {
+    widget->setWindowTitle(value);
+  }
+}
