@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native win32 run test bench fuzz clean
+.PHONY: all deps native win32 run run-windows test bench fuzz clean
 
 all: native win32
 
@@ -18,7 +18,11 @@ win32: deps
 	@cmake --build --preset win32 -j $(JOBS)
 
 # The program on this display; with none, a recorded demo in build/demo.
-run: win32
+# run: the native Linux program; run-windows: Dice.exe under Wine.
+run: native
+	@scripts/run-native build/native/shell/Dice build/demo
+
+run-windows: win32
 	@scripts/run build/win32/shell/Dice.exe build/demo
 
 test: all
