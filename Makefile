@@ -33,12 +33,12 @@ test: all
 # The engine's figure comes from a Release build of its own.
 bench: deps
 	@mkdir -p build/bench
-	@cmake --preset win32 >build/bench/build.log || { cat build/bench/build.log; exit 1; }
+	@cmake --preset win32 >build/bench/build.log 2>&1 || { cat build/bench/build.log; exit 1; }
 	@cmake --build --preset win32 -j $(JOBS) --target Dice Floor DiceTimerCount FloorTimerCount \
-	  BenchDriver >>build/bench/build.log || { cat build/bench/build.log; exit 1; }
+	  BenchDriver >>build/bench/build.log 2>&1 || { cat build/bench/build.log; exit 1; }
 	@cmake -S . -B build/bench-native -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DDICE_TESTS=OFF -DDICE_QT=OFF >>build/bench/build.log || { cat build/bench/build.log; exit 1; }
-	@cmake --build build/bench-native -j $(JOBS) --target EngineBench >>build/bench/build.log \
+	  -DDICE_TESTS=OFF -DDICE_QT=OFF >>build/bench/build.log 2>&1 || { cat build/bench/build.log; exit 1; }
+	@cmake --build build/bench-native -j $(JOBS) --target EngineBench >>build/bench/build.log 2>&1 \
 	  || { cat build/bench/build.log; exit 1; }
 	@scripts/bench build/win32 build/bench-native build/bench
 
