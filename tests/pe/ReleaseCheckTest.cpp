@@ -1,0 +1,458 @@
+// The release checks: what the shipped Dice.exe must keep of its build
+// flags, read from the executable itself. Each failure names what was lost.
+//
+// Not checked here: _FORTIFY_SOURCE. mingw-w64 fortifies only calls to the C
+// library's string and stdio functions made through its headers, and the
+// program makes none (its strings are the C++ library's, which call the
+// compiler's builtins): built with and without it, Dice.exe is the same to
+// the byte, so no binary can show whether it was on.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iomanip>
+#include <map>
+#include <regex>
+#include <sstream>
+
+#include "tests/pe/PeImage.h"
+
+namespace {
+
+const pe::Image& Dice() {
+  static const pe::Image image = pe::Image::Read(DICE_EXE);
+  return image;
+}
+
+std::string Hex(std::uint32_t value, int digits = 4) {
+  std::ostringstream text;
+  text << "0x" << std::hex << std::setw(digits) << std::setfill('0') << value;
+  return text.str();
+}
+
+bool SameName(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+}
+
+std::string Named(const pe::Import& import) { return import.dll + "!" + import.name; }
+
+// --- Headers ----------------------------------------------------------------
+
+struct HeaderRow {
+  const char* name;
+  std::uint32_t (*read)(const pe::Image&);
+  std::uint32_t expected;
+  const char* meaning;
+};
+
+const HeaderRow HeaderRows[] = {
+    {"MachineIsI386", [](const pe::Image& i) -> std::uint32_t { return i.machine; }, 0x14c,
+     "a program for 32-bit x86 (machine 0x14c)"},
+    {"OptionalHeaderIsPe32", [](const pe::Image& i) -> std::uint32_t { return i.magic; }, 0x10b,
+     "a PE32 optional header (magic 0x10b)"},
+    {"SubsystemIsWindowsGui", [](const pe::Image& i) -> std::uint32_t { return i.subsystem; }, 2,
+     "the GUI subsystem (2), no console window"},
+    {"TimeDateStampIsZero", [](const pe::Image& i) { return i.timeDateStamp; }, 0,
+     "the zero time stamp (-Wl,--no-insert-timestamp) that lets two builds be identical"},
+    {"SymbolTableIsStripped", [](const pe::Image& i) { return i.symbolCount; }, 0,
+     "the stripping of the symbol table (-s)"},
+};
+
+void PrintTo(const HeaderRow& row, std::ostream* out) { *out << row.name; }
+
+class Header : public testing::TestWithParam<HeaderRow> {};
+
+TEST_P(Header, Holds) {
+  const HeaderRow& row = GetParam();
+  EXPECT_EQ(row.read(Dice()), row.expected) << "lost " << row.meaning;
+}
+
+INSTANTIATE_TEST_SUITE_P(DiceExe, Header, testing::ValuesIn(HeaderRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+struct CharacteristicRow {
+  const char* name;
+  std::uint16_t bit;
+  const char* meaning;
+};
+
+const CharacteristicRow CharacteristicRows[] = {
+    {"DynamicBase", 0x0040, "DYNAMIC_BASE: the loader may move it, for ASLR (-Wl,--dynamicbase)"},
+    {"NxCompat", 0x0100, "NX_COMPAT: data is never run, DEP (-Wl,--nxcompat)"},
+    {"NoSeh", 0x0400, "NO_SEH: no structured exception handler to hijack (-Wl,--no-seh)"},
+    {"TerminalServerAware", 0x8000, "TERMINAL_SERVER_AWARE (-Wl,--tsaware)"},
+};
+
+void PrintTo(const CharacteristicRow& row, std::ostream* out) { *out << row.name; }
+
+class DllCharacteristic : public testing::TestWithParam<CharacteristicRow> {};
+
+TEST_P(DllCharacteristic, IsSet) {
+  const CharacteristicRow& row = GetParam();
+  EXPECT_TRUE(Dice().dllCharacteristics & row.bit)
+      << "lost " << row.meaning << "; DllCharacteristics are " << Hex(Dice().dllCharacteristics);
+}
+
+INSTANTIATE_TEST_SUITE_P(DiceExe, DllCharacteristic, testing::ValuesIn(CharacteristicRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+// --- Sections and relocations -----------------------------------------------
+
+TEST(Sections, NoneIsBothWritableAndExecutable) {
+  for (const pe::Section& s : Dice().sections)
+    EXPECT_FALSE(s.Writable() && s.Executable())
+        << "section " << s.name << " is writable and executable: " << Hex(s.characteristics, 8);
+}
+
+TEST(Sections, ConstantsAreReadOnly) {
+  // Without -Wl,--disable-auto-import, ld puts .rdata (vtables, string
+  // literals) into the writable .data, in case the runtime must patch it.
+  const pe::Section* constants = Dice().SectionNamed(".rdata");
+  ASSERT_NE(constants, nullptr) << "lost the read-only data section .rdata: constants are writable";
+  EXPECT_FALSE(constants->Writable()) << "lost read-only constants: .rdata is writable";
+}
+
+TEST(Relocations, AreKeptSoThatTheLoaderCanMoveTheImage) {
+  const pe::DataDirectory directory = Dice().directories[pe::BaseRelocationDirectory];
+  ASSERT_GT(directory.size, 0u) << "lost the base relocations: with DYNAMIC_BASE and none, the "
+                                   "loader cannot move the image and ASLR is void";
+  const std::vector<std::uint32_t> addresses = Dice().RelocatedAddresses();
+  const auto inCode = std::count_if(addresses.begin(), addresses.end(), [](std::uint32_t rva) {
+    const pe::Section* s = Dice().SectionAt(rva);
+    return s && s->Executable();
+  });
+  EXPECT_GT(inCode, 0) << "lost the relocations of the code: " << addresses.size() << " in all";
+}
+
+// --- Imports -----------------------------------------------------------------
+
+// ADVAPI32: the stack protector's canary comes from CryptGenRandom (libssp).
+const char* const SystemDlls[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "ADVAPI32.dll",
+                                  "msvcrt.dll"};
+
+TEST(Imports, ComeOnlyFromSystemDlls) {
+  std::map<std::string, int> foreign;
+  for (const pe::Import& import : Dice().Imports())
+    if (std::none_of(std::begin(SystemDlls), std::end(SystemDlls),
+                     [&](const char* dll) { return SameName(dll, import.dll); }))
+      ++foreign[import.dll];
+  for (const auto& [dll, count] : foreign)
+    ADD_FAILURE() << "imports " << count << " functions from " << dll
+                  << ": lost the self-contained build (-static)";
+}
+
+// Functions that would let the program read or write files, the registry or
+// the network, start programs, load code or read its environment: it does
+// none of these.
+struct DenyRow {
+  const char* pattern;
+  const char* does;
+};
+
+const DenyRow DenyRows[] = {
+    {"(Create|Open|Read|Write|Delete|Move|Copy|Replace|Lock)File.*|OpenFile|_l(open|creat|read|"
+     "write)",
+     "files (Win32)"},
+    {"Find(First|Next)File.*|(Create|Remove)Directory.*|(Get|Set)FileAttributes.*",
+     "files (Win32)"},
+    {"_?w?fopen(_s)?|_?w?freopen(_s)?|_w?fsopen|_w?s?open(_s)?|_w?creat|_read|_write", "files (C)"},
+    {"_?w?(remove|rename|unlink|mkdir|rmdir)|_w?findfirst.*", "files (C)"},
+    {"Reg[A-Z].*|SHReg.*", "the registry"},
+    {"Internet.*|Http.*|WinHttp.*|URLDownload.*|WSA.*", "the network"},
+    {"socket|connect|bind|listen|accept|send|sendto|recv|recvfrom|gethostbyname|getaddrinfo",
+     "the network"},
+    {"CreateProcess.*|ShellExecute.*|WinExec|_?w?system|_w?popen|_w?spawn.*|_w?exec.*",
+     "starting programs"},
+    {"LoadLibrary.*|LoadPackagedLibrary", "loading code"},
+    {"GetEnvironment(Variable|Strings).*|ExpandEnvironmentStrings.*|_?w?getenv(_s)?|_w?dupenv_s",
+     "the environment"},
+    {"GetCommandLine.*|CommandLineToArgvW", "the command line"},
+};
+
+const DenyRow* Denied(const std::string& function) {
+  for (const DenyRow& row : DenyRows)
+    if (std::regex_match(function, std::regex(row.pattern))) return &row;
+  return nullptr;
+}
+
+// What the runtime linked into the program imports of the list above, each
+// traced to the object that imports it (ld -y). ProgramObjects below shows
+// that none of the program's own code calls them.
+struct RuntimeImport {
+  const char* dll;
+  const char* name;
+  const char* by;
+};
+
+const RuntimeImport RuntimeImports[] = {
+    {"KERNEL32.dll", "LoadLibraryA",
+     "libgcc's crtbegin.o: keeps a libgcc DLL loaded while its unwind tables are registered"},
+    {"KERNEL32.dll", "LoadLibraryW", "mingw-w64's rand_s.o: finds rand_s in msvcrt.dll"},
+    {"msvcrt.dll", "_open", "libssp's ssp.o: opens the console to report a smashed stack"},
+    {"msvcrt.dll", "_write", "libssp's ssp.o: writes that report"},
+    {"msvcrt.dll", "_read", "libstdc++'s random.o: random_device reading a device file"},
+};
+
+const RuntimeImport* OfTheRuntime(const pe::Import& import) {
+  for (const RuntimeImport& r : RuntimeImports)
+    if (SameName(r.dll, import.dll) && import.name == r.name) return &r;
+  return nullptr;
+}
+
+TEST(Imports, NothingThatReadsOrWritesStartsOrLoads) {
+  for (const pe::Import& import : Dice().Imports())
+    if (const DenyRow* row = Denied(import.name); row && !OfTheRuntime(import))
+      ADD_FAILURE() << "imports " << Named(import) << ", which reaches " << row->does;
+}
+
+TEST(Imports, EveryImportAllowedForTheRuntimeIsStillImported) {
+  // An entry that nothing imports any more would let the program's own code
+  // call it unseen the day it does.
+  const std::vector<pe::Import> imports = Dice().Imports();
+  for (const RuntimeImport& r : RuntimeImports)
+    EXPECT_TRUE(std::any_of(imports.begin(), imports.end(),
+                            [&](const pe::Import& i) { return OfTheRuntime(i) == &r; }))
+        << r.dll << "!" << r.name << " is allowed for " << r.by
+        << " but no longer imported: drop it from RuntimeImports";
+}
+
+std::vector<std::string> ProgramObjects() {
+  std::ifstream list(DICE_OBJECTS);
+  std::vector<std::string> objects;
+  for (std::string line; std::getline(list, line);)
+    if (!line.empty()) objects.push_back(line);
+  return objects;
+}
+
+TEST(ProgramObjects, CallNothingThatReadsOrWritesStartsOrLoads) {
+  const std::vector<std::string> objects = ProgramObjects();
+  ASSERT_GE(objects.size(), 10u) << "the list of the program's objects, " DICE_OBJECTS;
+  std::size_t symbols = 0;
+  for (const std::string& object : objects) {
+    for (const std::string& symbol : pe::UndefinedSymbols(object)) {
+      ++symbols;
+      if (const DenyRow* row = Denied(pe::FunctionName(symbol)))
+        ADD_FAILURE() << object << " calls " << symbol << ", which reaches " << row->does;
+    }
+  }
+  EXPECT_GT(symbols, 100u) << "too few symbols read from the objects to believe the reader";
+}
+
+TEST(Imports, RestrictDllSearchLooksUpItsFunctionAtRunTime) {
+  // The name as a string among the data shows that the lookup is linked in,
+  // which --gc-sections would not do unless it is called.
+  const std::string_view call = "SetDefaultDllDirectories";
+  bool found = false;
+  for (const pe::Section& s : Dice().sections) {
+    if (s.Executable()) continue;
+    const auto bytes = Dice().Contents(s);
+    const auto at = std::search(bytes.begin(), bytes.end(), call.begin(), call.end());
+    found |= at != bytes.end() && at + std::ssize(call) < bytes.end() && at[std::ssize(call)] == 0;
+  }
+  EXPECT_TRUE(found) << "lost the restriction of DLL loading to the system directory: no \"" << call
+                     << "\" in the constants (RestrictDllSearch is not called)";
+  const std::vector<pe::Import> imports = Dice().Imports();
+  for (const char* name : {"GetModuleHandleW", "GetProcAddress", "SetDllDirectoryW"})
+    EXPECT_TRUE(std::any_of(
+        imports.begin(), imports.end(),
+        [&](const pe::Import& i) { return SameName(i.dll, "KERNEL32.dll") && i.name == name; }))
+        << "RestrictDllSearch needs KERNEL32.dll!" << name;
+}
+
+// --- The stack protector ----------------------------------------------------
+
+// gcc ends each function that -fstack-protector-strong guards with
+//   sub reg, [guard]   2B /r with a 32-bit address
+//   je over            74 05, or jne to
+//   call fail          E8 rel32
+// Read from the bytes, not the relocations, so that it needs none.
+struct CanaryCheck {
+  std::uint32_t guard;  // the canary's address
+  std::uint32_t fail;   // the function that reports a smashed stack
+  bool operator<(const CanaryCheck& other) const {
+    return std::tie(guard, fail) < std::tie(other.guard, other.fail);
+  }
+};
+
+std::map<CanaryCheck, int> CanaryChecks(const pe::Image& image) {
+  std::map<CanaryCheck, int> checks;
+  for (const pe::Section& s : image.sections) {
+    if (!s.Executable()) continue;
+    const auto code = image.Contents(s);
+    for (std::size_t at = 0; at + 20 <= code.size(); ++at) {
+      if (code[at] != 0x2B || (code[at + 1] & 0xC7) != 0x05) continue;
+      const std::size_t next = at + 6;
+      std::size_t call = 0;
+      if (code[next] == 0x74 && code[next + 1] == 5)
+        call = next + 2;
+      else if (code[next] == 0x75)
+        call = next + 2 + static_cast<std::size_t>(static_cast<std::int8_t>(code[next + 1]));
+      if (!call || call + 5 > code.size() || code[call] != 0xE8) continue;
+      const std::uint32_t target =
+          s.virtualAddress + static_cast<std::uint32_t>(call) + 5 + pe::Read32(code, call + 1);
+      ++checks[{pe::Read32(code, at + 2) - image.imageBase, target}];
+    }
+  }
+  return checks;
+}
+
+TEST(StackProtector, GuardedFunctionsCheckOneCanary) {
+  const std::map<CanaryCheck, int> checks = CanaryChecks(Dice());
+  const auto most = std::max_element(checks.begin(), checks.end(),
+                                     [](auto& a, auto& b) { return a.second < b.second; });
+  ASSERT_NE(most, checks.end())
+      << "lost the stack protector (-fstack-protector-strong): no function checks a canary";
+  // Dozens of the program's functions hold an array or a local whose address
+  // is taken; a check or two may be a coincidence of bytes.
+  EXPECT_GE(most->second, 16) << "lost most of the stack protector: only " << most->second
+                              << " functions check a canary";
+  const pe::Section* guard = Dice().SectionAt(most->first.guard);
+  const pe::Section* fail = Dice().SectionAt(most->first.fail);
+  EXPECT_TRUE(guard && guard->Writable() && !guard->Executable())
+      << "the canary at " << Hex(most->first.guard, 8) << " is not a variable";
+  EXPECT_TRUE(fail && fail->Executable())
+      << "the canary's failure call at " << Hex(most->first.fail, 8) << " is not code";
+}
+
+// --- Pseudo-relocations -----------------------------------------------------
+
+// When code refers to a DLL's data without saying so, ld auto-imports it and
+// leaves a list for the runtime to patch the program at start-up: a header
+// {0, 0, 1}, then {import slot, place to patch, width in bits}. Writing into
+// the code then needs it writable for a moment.
+int PseudoRelocations(const pe::Image& image) {
+  std::vector<std::uint32_t> slots;
+  for (const pe::Import& import : image.Imports()) slots.push_back(import.slot);
+  std::sort(slots.begin(), slots.end());
+  int entries = 0;
+  for (const pe::Section& s : image.sections) {
+    if (s.Executable()) continue;
+    const auto data = image.Contents(s);
+    for (std::size_t at = 0; at + 24 <= data.size(); at += 4) {
+      if (pe::Read32(data, at) || pe::Read32(data, at + 4) || pe::Read32(data, at + 8) != 1)
+        continue;
+      for (std::size_t e = at + 12; e + 12 <= data.size(); e += 12) {
+        const std::uint32_t width = pe::Read32(data, e + 8) & 0xFF;
+        if (!std::binary_search(slots.begin(), slots.end(), pe::Read32(data, e)) ||
+            pe::Read32(data, e + 4) >= image.sizeOfImage ||
+            (width != 8 && width != 16 && width != 32))
+          break;
+        ++entries;
+      }
+    }
+  }
+  return entries;
+}
+
+TEST(PseudoRelocations, NoneForTheRuntimeToApply) {
+  EXPECT_EQ(PseudoRelocations(Dice()), 0)
+      << "lost -Wl,--disable-auto-import/--disable-runtime-pseudo-reloc: the runtime patches "
+         "imported data into the program at start-up";
+}
+
+// --- Resources ---------------------------------------------------------------
+
+struct ResourceRow {
+  const char* name;
+  pe::ResourceKey type;
+  pe::ResourceKey key;
+  const char* what;
+};
+
+const ResourceRow ResourceRows[] = {
+    {"MainIcon", {14, {}}, {0, "MAINICON"}, "the icon group MAINICON"},
+    {"FormDescription", {10, {}}, {0, "TFORM1"}, "the form description TFORM1 (RCDATA)"},
+    {"Version", {16, {}}, {1, {}}, "the version resource"},
+    {"Manifest", {24, {}}, {1, {}}, "the manifest (RT_MANIFEST 1)"},
+};
+
+const pe::Resource* ResourceOf(const pe::ResourceKey& type, const pe::ResourceKey& key) {
+  static const std::vector<pe::Resource> resources = Dice().Resources();
+  for (const pe::Resource& r : resources)
+    if (r.type == type && r.name == key) return &r;
+  return nullptr;
+}
+
+std::string Text(const pe::Resource& resource) {
+  return {resource.data.begin(), resource.data.end()};
+}
+
+void PrintTo(const ResourceRow& row, std::ostream* out) { *out << row.name; }
+
+class Resource : public testing::TestWithParam<ResourceRow> {};
+
+TEST_P(Resource, IsPresent) {
+  const ResourceRow& row = GetParam();
+  const pe::Resource* found = ResourceOf(row.type, row.key);
+  ASSERT_NE(found, nullptr) << "lost " << row.what;
+  EXPECT_GT(found->data.size(), 0u) << row.what << " is empty";
+}
+
+INSTANTIATE_TEST_SUITE_P(DiceExe, Resource, testing::ValuesIn(ResourceRows),
+                         [](const auto& row) { return std::string(row.param.name); });
+
+TEST(Resources, TheIconGroupNamesIconsThatArePresent) {
+  const pe::Resource* group = ResourceOf({14, {}}, {0, "MAINICON"});
+  ASSERT_NE(group, nullptr);
+  // A header of three words, then 14 bytes per icon: its width, height and
+  // at offset 12 the id of its RT_ICON resource. 0 stands for 256.
+  const std::uint16_t count = pe::Read16(group->data, 4);
+  std::vector<int> sizes;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::size_t at = 6 + 14u * i;
+    const int width = group->data[at] ? group->data[at] : 256;
+    sizes.push_back(width);
+    EXPECT_NE(ResourceOf({3, {}}, {pe::Read16(group->data, at + 12), {}}), nullptr)
+        << "MAINICON names icon " << pe::Read16(group->data, at + 12) << ", which is missing";
+  }
+  std::sort(sizes.begin(), sizes.end());
+  EXPECT_EQ(sizes, (std::vector<int>{16, 32, 48, 256})) << "the sizes of MAINICON";
+}
+
+TEST(Resources, TheVersionIsTheProjectVersion) {
+  const pe::Resource* version = ResourceOf({16, {}}, {1, {}});
+  ASSERT_NE(version, nullptr);
+  // VS_FIXEDFILEINFO starts with its signature; the file version follows it
+  // at 8 (major, minor) and 12 (patch, build).
+  const std::uint32_t signature = 0xFEEF04BD;
+  const auto at = std::search(version->data.begin(), version->data.end(),
+                              reinterpret_cast<const std::uint8_t*>(&signature),
+                              reinterpret_cast<const std::uint8_t*>(&signature) + 4);
+  ASSERT_NE(at, version->data.end()) << "no fixed file information in the version resource";
+  const auto info = version->data.subspan(static_cast<std::size_t>(at - version->data.begin()));
+  const std::uint32_t high = pe::Read32(info, 8), low = pe::Read32(info, 12);
+  std::ostringstream text;
+  text << (high >> 16) << '.' << (high & 0xFFFF) << '.' << (low >> 16);
+  EXPECT_EQ(text.str(), DICE_VERSION);
+  EXPECT_EQ(low & 0xFFFF, 0u);
+}
+
+TEST(Resources, TheFormDescriptionIsForm1s) {
+  const pe::Resource* form = ResourceOf({10, {}}, {0, "TFORM1"});
+  ASSERT_NE(form, nullptr);
+  EXPECT_TRUE(Text(*form).starts_with("object Form1: TForm1")) << Text(*form).substr(0, 80);
+}
+
+TEST(Resources, TheManifestAsksForNoAdministratorRights) {
+  const pe::Resource* manifest = ResourceOf({24, {}}, {1, {}});
+  ASSERT_NE(manifest, nullptr);
+  EXPECT_NE(Text(*manifest).find("level=\"asInvoker\""), std::string::npos) << Text(*manifest);
+}
+
+// --- Reproducibility ---------------------------------------------------------
+
+TEST(Reproducible, TwoBuildsOfTheSameSourcesAreByteIdentical) {
+  const std::vector<std::uint8_t> twin = pe::ReadBytes(DICE_TWIN_EXE);
+  const auto dice = Dice().Bytes();
+  ASSERT_EQ(dice.size(), twin.size()) << DICE_EXE " and " DICE_TWIN_EXE " differ in size";
+  std::size_t differing = 0, first = 0;
+  for (std::size_t i = 0; i < dice.size(); ++i)
+    if (dice[i] != twin[i] && !differing++) first = i;
+  EXPECT_EQ(differing, 0u) << differing << " bytes differ, the first at "
+                           << Hex(std::uint32_t(first), 8) << " (" << Dice().Describe(first) << ")";
+}
+
+}  // namespace
