@@ -281,6 +281,14 @@ def _(dice, args):
     check(dice.form.name == "Form1", f"title {dice.form.name!r}")
 
 
+@case("Launch.TheWindowCarriesTheProgramsIconAtEachSize")
+def _(dice, args):
+    out = subprocess.run(["xprop", "-id", dice.window, "_NET_WM_ICON"], env=dice.x_env(),
+                         capture_output=True, text=True).stdout
+    sizes = set(re.findall(r"Icon \((\d+) x \1\)", out))
+    check({"16", "32", "48"} <= sizes, f"the window's icons are {sorted(sizes)} px")
+
+
 @case("Launch.PlacesEachControlWhereTheFormDescriptionSays")
 def _(dice, args):
     for name, accessible in zip(LAYOUT, dice.controls):
