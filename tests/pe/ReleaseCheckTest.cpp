@@ -190,10 +190,8 @@ struct RuntimeImport {
 const RuntimeImport RuntimeImports[] = {
     {"KERNEL32.dll", "LoadLibraryA",
      "libgcc's crtbegin.o: keeps a libgcc DLL loaded while its unwind tables are registered"},
-    {"KERNEL32.dll", "LoadLibraryW", "mingw-w64's rand_s.o: finds rand_s in msvcrt.dll"},
     {"msvcrt.dll", "_open", "libssp's ssp.o: opens the console to report a smashed stack"},
     {"msvcrt.dll", "_write", "libssp's ssp.o: writes that report"},
-    {"msvcrt.dll", "_read", "libstdc++'s random.o: random_device reading a device file"},
 };
 
 const RuntimeImport* OfTheRuntime(const pe::Import& import) {
