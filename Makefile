@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native win32 run run-windows test bench fuzz clean
+.PHONY: all deps native win32 run run-windows test package bench fuzz clean
 
 all: native win32
 
@@ -28,6 +28,12 @@ run-windows: win32
 test: all
 	@ctest --preset native
 	@scripts/wine-session ctest --preset win32
+
+# The zip and the per-user installer of Dice.exe, in build/package.
+package: win32
+	@rm -rf build/package && mkdir -p build/package
+	@xargs -a build/win32/package/packages.txt cp -t build/package
+	@ls -1 build/package/*
 
 # The benchmarks: each figure against its floor, one table (and build/bench).
 # The engine's figure comes from a Release build of its own.
