@@ -1,8 +1,13 @@
 #include "vcl/Forms.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <exception>
 
+#include "vcl/ExtCtrls.h"
+#include "vcl/FormReader.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
 
 TButton* TForm::DefaultButton() const {
   for (TComponent* component : Components()) {
@@ -82,4 +87,50 @@ TWinControl* TForm::FocusTarget() const {
     if (control->CanFocus()) return control;
   }
   return nullptr;
+}
+
+namespace {
+TApplication TheApplication(nullptr);
+}  // namespace
+
+TApplication* Application = &TheApplication;
+
+TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
+
+TApplication::~TApplication() {
+  DestroyComponents();  // the forms, before the platform objects that show them
+}
+
+void TApplication::Initialize() {
+  RegisterClass<TLabel>();
+  RegisterClass<TEdit>();
+  RegisterClass<TButton>();
+  RegisterClass<TTimer>();
+  FTitle = ApplicationTitle(ExecutablePath());
+  InitializePlatform();
+}
+
+void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
+  try {
+    form.FFormClass = members.ClassName;
+    std::string resource(members.ClassName);
+    for (char& c : resource) {
+      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    ReadForm(ResourceText(resource), resource, form, members);
+    // The layout is scaled by the text height of the font on this screen
+    // against the one that it was made for; the form's own size is not.
+    const std::int32_t textHeight = form.CreateScreenFont();
+    if (textHeight != form.FTextHeight && form.FTextHeight > 0) {
+      for (TControl* control : form.Controls()) control->ScaleBy(textHeight, form.FTextHeight);
+    }
+    form.HandleNeeded();
+    if (!FMainForm) FMainForm = &form;
+  } catch (const std::exception& error) {
+    // Without its form the program cannot start: say why and stop.
+    ShowException(error);
+    DestroyComponents();
+    FHandle.reset();  // now, not among the platform's own objects at exit
+    std::exit(EXIT_FAILURE);
+  }
 }

@@ -47,6 +47,10 @@ class TForm : public TWinControl {
   void CreateWnd() override;
 
  private:
+  // Backend: the platform's font for the description's font on this
+  // screen; returns its text height in pixels.
+  std::int32_t CreateScreenFont();
+
   friend class TApplication;
   friend struct TBackend;
 
@@ -108,6 +112,12 @@ class TApplication : public TComponent {
   friend class TForm;  // a main form that goes tells the application
   void LoadForm(TForm& form, const TPublishedMembers& members);
   void ShowUnknownException() noexcept;
+
+  // Backend: the platform's share of Initialize, and what it knows.
+  void InitializePlatform();
+  static std::string ExecutablePath();
+  // The resource of this name compiled into the program.
+  static std::string ResourceText(std::string_view name);
 
   TForm* FMainForm = nullptr;
   std::string FTitle;

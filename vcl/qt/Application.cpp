@@ -22,8 +22,6 @@
 
 namespace {
 
-TApplication TheApplication(nullptr);
-
 // The toolkit keeps references to these for the application's whole life.
 int ArgumentCount = 1;
 std::string ProgramPath;
@@ -77,13 +75,15 @@ class TEventFilter final : public QObject {
 
 void DestroyToolkit(void* application) { delete static_cast<QApplication*>(application); }
 
-std::string ExecutablePath() {
+}  // namespace
+
+std::string TApplication::ExecutablePath() {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string("Dice") : path.string();
 }
 
-std::string ResourceText(std::string_view name) {
+std::string TApplication::ResourceText(std::string_view name) {
   QFile file(":/" + ToQString(name));
   if (!file.open(QIODevice::ReadOnly))
     throw Exception("Resource " + std::string(name) + " not found");
@@ -91,71 +91,14 @@ std::string ResourceText(std::string_view name) {
   return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
-std::string ClassResourceName(std::string_view className) {
-  std::string name(className);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-}  // namespace
-
-TApplication* Application = &TheApplication;
-
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
-
-TApplication::~TApplication() {
-  DestroyComponents();  // the forms, before the toolkit that shows them
-}
-
-void TApplication::Initialize() {
-  RegisterClass<TLabel>();
-  RegisterClass<TEdit>();
-  RegisterClass<TButton>();
-  RegisterClass<TTimer>();
+void TApplication::InitializePlatform() {
   ProgramPath = ExecutablePath();
-  FTitle = ApplicationTitle(ProgramPath);
   Arguments[0] = ProgramPath.data();
   auto* application = new QApplication(ArgumentCount, Arguments);
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
   if (QFile::exists(":/MAINICON")) QApplication::setWindowIcon(QIcon(":/MAINICON"));
   application->installEventFilter(new TEventFilter(application));
-}
-
-void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
-  try {
-    form.FFormClass = members.ClassName;
-    const std::string resource = ClassResourceName(members.ClassName);
-    ReadForm(ResourceText(resource), resource, form, members);
-
-    // The font for the screen's real resolution, and the layout scaled by
-    // the text height that it measures against the one it was made for.
-    const TFont& font = form.Font();
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    const auto dpi =
-        static_cast<std::int32_t>(std::lround(screen ? screen->logicalDotsPerInchY() : 96.0));
-    auto* handle = new QFont(ToQString(font.Name()));
-    form.FFontHandle = TOwnedHandle(handle, [](void* f) { delete static_cast<QFont*>(f); });
-    handle->setPixelSize(
-        std::max(1, std::abs(ScaleValue(font.Height(), dpi, form.FPixelsPerInch))));
-    handle->setBold(font.Bold());
-    handle->setItalic(font.Italic());
-    handle->setUnderline(font.Underline());
-    handle->setStrikeOut(font.StrikeOut());
-    const int textHeight = QFontMetrics(*handle).height();
-    if (textHeight != form.FTextHeight && form.FTextHeight > 0) {
-      for (TControl* control : form.Controls()) control->ScaleBy(textHeight, form.FTextHeight);
-    }
-
-    form.HandleNeeded();
-    if (!FMainForm) FMainForm = &form;
-  } catch (const std::exception& error) {
-    // Without its form the program cannot start: say why and stop.
-    ShowException(error);
-    DestroyComponents();
-    FHandle.reset();
-    std::exit(1);
-  }
 }
 
 void TApplication::Run() {

@@ -1,10 +1,15 @@
 #include "vcl/Forms.h"
 
 #include <QtGui/QCloseEvent>
+#include <QtGui/QFontMetrics>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <algorithm>
+#include <cmath>
+#include <cstdlib>
 
 #include "vcl/StdCtrls.h"
 #include "vcl/qt/Backend.h"
@@ -45,6 +50,20 @@ void PlaceFrame(const TForm& form, TFormWidget& widget) {
 
 const QFont* TBackend::FontOf(const TForm& form) {
   return static_cast<const QFont*>(form.FFontHandle.get());
+}
+
+std::int32_t TForm::CreateScreenFont() {
+  const QScreen* screen = QGuiApplication::primaryScreen();
+  const auto dpi =
+      static_cast<std::int32_t>(std::lround(screen ? screen->logicalDotsPerInchY() : 96.0));
+  auto* font = new QFont(ToQString(FFont.Name()));
+  FFontHandle = TOwnedHandle(font, [](void* handle) { delete static_cast<QFont*>(handle); });
+  font->setPixelSize(std::max(1, std::abs(ScaleValue(FFont.Height(), dpi, FPixelsPerInch))));
+  font->setBold(FFont.Bold());
+  font->setItalic(FFont.Italic());
+  font->setUnderline(FFont.Underline());
+  font->setStrikeOut(FFont.StrikeOut());
+  return QFontMetrics(*font).height();
 }
 
 void TForm::CreateWnd() {

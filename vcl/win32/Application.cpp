@@ -1,7 +1,5 @@
 #include <exception>
 
-#include "vcl/ExtCtrls.h"
-#include "vcl/FormReader.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -10,8 +8,6 @@
 namespace {
 
 constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
-
-TApplication TheApplication(nullptr);
 
 // The hidden window that carries the title, the icon and the taskbar button,
 // and owns the main form.
@@ -37,7 +33,9 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 void DestroyApplicationWindow(void* window) { DestroyWindow(static_cast<HWND>(window)); }
 
-std::string ExecutablePath() {
+}  // namespace
+
+std::string TApplication::ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -49,7 +47,7 @@ std::string ExecutablePath() {
   }
 }
 
-std::string ResourceText(std::string_view name) {
+std::string TApplication::ResourceText(std::string_view name) {
   const std::wstring wide = Widen(name);
   HRSRC resource = FindResourceW(Instance(), wide.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = resource ? LoadResource(Instance(), resource) : nullptr;
@@ -58,29 +56,8 @@ std::string ResourceText(std::string_view name) {
   return std::string(static_cast<const char*>(data), SizeofResource(Instance(), resource));
 }
 
-std::string ClassResourceName(std::string_view className) {
-  std::string name(className);
-  for (char& c : name) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return name;
-}
-
-}  // namespace
-
-TApplication* Application = &TheApplication;
-
-TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
-
-TApplication::~TApplication() {
-  DestroyComponents();  // the forms, before the window that owns them
-}
-
-void TApplication::Initialize() {
+void TApplication::InitializePlatform() {
   RestrictDllSearch();  // before anything loads a DLL on our behalf
-  RegisterClass<TLabel>();
-  RegisterClass<TEdit>();
-  RegisterClass<TButton>();
-  RegisterClass<TTimer>();
-  FTitle = ApplicationTitle(ExecutablePath());
   RegisterWindowClass(ApplicationWindowClass, ApplicationProc, ApplicationIcon(), nullptr);
   HWND window =
       CreateWindowExW(0, ApplicationWindowClass, Widen(FTitle).c_str(),
@@ -91,46 +68,6 @@ void TApplication::Initialize() {
   FHandle = TOwnedHandle(window, DestroyApplicationWindow);
   if (HICON icon = ApplicationIcon()) {
     SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  }
-}
-
-void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
-  try {
-    form.FFormClass = members.ClassName;
-    const std::string resource = ClassResourceName(members.ClassName);
-    ReadForm(ResourceText(resource), resource, form, members);
-
-    // The font for the screen's real resolution, and the layout scaled by
-    // the text height that it measures against the one it was made for.
-    HDC screen = GetDC(nullptr);
-    const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-    const TFont& font = form.Font();
-    HFONT handle =
-        CreateFontW(ScaleValue(font.Height(), dpi, form.FPixelsPerInch), 0, 0, 0,
-                    font.Bold() ? FW_BOLD : FW_NORMAL, font.Italic(), font.Underline(),
-                    font.StrikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                    DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(font.Name()).c_str());
-    TEXTMETRICW metrics{};
-    HGDIOBJ previous = SelectObject(screen, handle);
-    GetTextMetricsW(screen, &metrics);
-    SelectObject(screen, previous);
-    ReleaseDC(nullptr, screen);
-    if (!handle) RaiseLastError("Cannot create the font of '" + form.Name() + "'");
-    form.FFontHandle = TOwnedHandle(handle, [](void* h) { DeleteObject(static_cast<HFONT>(h)); });
-    if (metrics.tmHeight != form.FTextHeight && form.FTextHeight > 0) {
-      for (TControl* control : form.Controls()) {
-        control->ScaleBy(metrics.tmHeight, form.FTextHeight);
-      }
-    }
-
-    form.HandleNeeded();
-    SendMessageW(static_cast<HWND>(form.Handle()), WM_SETFONT, reinterpret_cast<WPARAM>(handle),
-                 FALSE);
-    if (!FMainForm) FMainForm = &form;
-  } catch (const std::exception& error) {
-    // Without its form the program cannot start: say why and stop.
-    ShowException(error);
-    ExitProcess(1);
   }
 }
 

@@ -23,6 +23,26 @@ bool KeyDown(int key) { return GetKeyState(key) < 0; }
 
 HFONT TBackend::FontOf(const TForm& form) { return static_cast<HFONT>(form.FFontHandle.get()); }
 
+std::int32_t TForm::CreateScreenFont() {
+  HDC screen = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
+  HFONT font =
+      CreateFontW(ScaleValue(FFont.Height(), dpi, FPixelsPerInch), 0, 0, 0,
+                  FFont.Bold() ? FW_BOLD : FW_NORMAL, FFont.Italic(), FFont.Underline(),
+                  FFont.StrikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
+                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(FFont.Name()).c_str());
+  TEXTMETRICW metrics{};
+  if (font) {
+    HGDIOBJ previous = SelectObject(screen, font);
+    GetTextMetricsW(screen, &metrics);
+    SelectObject(screen, previous);
+  }
+  ReleaseDC(nullptr, screen);
+  if (!font) RaiseLastError("Cannot create the font of '" + Name() + "'");
+  FFontHandle = TOwnedHandle(font, [](void* handle) { DeleteObject(static_cast<HFONT>(handle)); });
+  return metrics.tmHeight;
+}
+
 void TForm::CreateWnd() {
   const std::wstring windowClass = Widen(FFormClass.empty() ? ClassName : FFormClass);
   RegisterWindowClass(windowClass.c_str(), FormProc, ApplicationIcon(),
@@ -32,6 +52,7 @@ void TForm::CreateWnd() {
                       WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Left(), Top(), Width(), Height(),
                       static_cast<HWND>(Application->Handle()), nullptr, Instance(), this);
   if (!window) RaiseLastError("Cannot create the window of '" + Name() + "'");
+  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(TBackend::FontOf(*this)), FALSE);
 }
 
 TForm::~TForm() {
