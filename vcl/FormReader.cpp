@@ -1,7 +1,5 @@
 #include "vcl/FormReader.h"
 
-#include "vcl/SysUtils.h"
-
 #include <cstdint>
 #include <limits>
 #include <span>
@@ -11,6 +9,8 @@
 #include <utility>
 #include <variant>
 #include <vector>
+
+#include "vcl/SysUtils.h"
 
 namespace {
 
@@ -309,8 +309,7 @@ class Reader {
   // object Name: ClassName, its properties and nested objects, end. The
   // current token is the keyword object; parent is null for the root.
   void ReadObject(TComponent* parent, int depth) {
-    if (depth > MaxDepth)
-      Fail(FToken, "nesting deeper than " + IntToStr(MaxDepth) + " levels at");
+    if (depth > MaxDepth) Fail(FToken, "nesting deeper than " + IntToStr(MaxDepth) + " levels at");
     Advance();
     Token name = Expect(TokenKind::Identifier, "expected a component name but found");
     Expect(TokenKind::Colon, "expected ':' but found");
