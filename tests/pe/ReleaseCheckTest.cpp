@@ -10,12 +10,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
+#include <cctype>
 #include <fstream>
 #include <iomanip>
 #include <map>
 #include <regex>
 #include <sstream>
+#include <string_view>
+#include <tuple>
 
 #include "tests/pe/PeImage.h"
 
@@ -33,8 +35,9 @@ std::string Hex(std::uint32_t value, int digits = 4) {
 }
 
 bool SameName(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
-                    [](char x, char y) { return std::tolower(x) == std::tolower(y); });
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](unsigned char x, unsigned char y) {
+    return std::tolower(x) == std::tolower(y);
+  });
 }
 
 std::string Named(const pe::Import& import) { return import.dll + "!" + import.name; }
@@ -173,8 +176,13 @@ const DenyRow DenyRows[] = {
 };
 
 const DenyRow* Denied(const std::string& function) {
-  for (const DenyRow& row : DenyRows)
-    if (std::regex_match(function, std::regex(row.pattern))) return &row;
+  static const std::vector<std::regex> patterns = [] {
+    std::vector<std::regex> compiled;
+    for (const DenyRow& row : DenyRows) compiled.emplace_back(row.pattern);
+    return compiled;
+  }();
+  for (std::size_t i = 0; i < patterns.size(); ++i)
+    if (std::regex_match(function, patterns[i])) return &DenyRows[i];
   return nullptr;
 }
 
@@ -251,7 +259,7 @@ TEST(Imports, RestrictDllSearchLooksUpItsFunctionAtRunTime) {
     found |= at != bytes.end() && at + std::ssize(call) < bytes.end() && at[std::ssize(call)] == 0;
   }
   EXPECT_TRUE(found) << "lost the restriction of DLL loading to the system directory: no \"" << call
-                     << "\" in the constants (RestrictDllSearch is not called)";
+                     << "\" in the data (RestrictDllSearch is not called)";
   const std::vector<pe::Import> imports = Dice().Imports();
   for (const char* name : {"GetModuleHandleW", "GetProcAddress", "SetDllDirectoryW"})
     EXPECT_TRUE(std::any_of(
@@ -398,6 +406,7 @@ TEST(Resources, TheIconGroupNamesIconsThatArePresent) {
   // A header of three words, then 14 bytes per icon: its width, height and
   // at offset 12 the id of its RT_ICON resource. 0 stands for 256.
   const std::uint16_t count = pe::Read16(group->data, 4);
+  ASSERT_GE(group->data.size(), 6u + 14u * count) << "MAINICON is cut short";
   std::vector<int> sizes;
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::size_t at = 6 + 14u * i;
@@ -415,10 +424,9 @@ TEST(Resources, TheVersionIsTheProjectVersion) {
   ASSERT_NE(version, nullptr);
   // VS_FIXEDFILEINFO starts with its signature; the file version follows it
   // at 8 (major, minor) and 12 (patch, build).
-  const std::uint32_t signature = 0xFEEF04BD;
-  const auto at = std::search(version->data.begin(), version->data.end(),
-                              reinterpret_cast<const std::uint8_t*>(&signature),
-                              reinterpret_cast<const std::uint8_t*>(&signature) + 4);
+  const std::uint8_t signature[] = {0xBD, 0x04, 0xEF, 0xFE};
+  const auto at = std::search(version->data.begin(), version->data.end(), std::begin(signature),
+                              std::end(signature));
   ASSERT_NE(at, version->data.end()) << "no fixed file information in the version resource";
   const auto info = version->data.subspan(static_cast<std::size_t>(at - version->data.begin()));
   const std::uint32_t high = pe::Read32(info, 8), low = pe::Read32(info, 12);
