@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "vcl/Forms.h"
+
 std::int32_t ScaleValue(std::int32_t value, std::int32_t multiplier, std::int32_t divisor) {
   const std::int64_t product = std::int64_t{value} * multiplier;
   const std::int64_t half = divisor / 2;
@@ -60,6 +62,10 @@ const TPropertyInfo* TControl::FindProperty(std::string_view name) const {
 }
 
 TWinControl::~TWinControl() {
+  // A form must not give the focus back to a control that is gone.
+  if (TForm* form = ParentForm(); form && form->FActiveControl == this) {
+    form->FActiveControl = nullptr;
+  }
   DestroyHandle();
   for (TControl* child : FControls) child->FParent = nullptr;
 }
@@ -71,6 +77,13 @@ void TWinControl::HandleNeeded() {
     if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
   }
   LinkLabels();
+}
+
+TForm* TWinControl::ParentForm() const {
+  for (TWinControl* parent = Parent(); parent; parent = parent->Parent()) {
+    if (auto* form = dynamic_cast<TForm*>(parent)) return form;
+  }
+  return nullptr;
 }
 
 std::vector<TWinControl*> TWinControl::TabList() const {

@@ -76,6 +76,8 @@ class TWinControl : public TControl {
   virtual bool TabStop() const { return true; }
 
   const std::vector<TControl*>& Controls() const { return FControls; }
+  // The form that this control is on, or null.
+  class TForm* ParentForm() const;
   // The children that take the focus, in tab order.
   std::vector<TWinControl*> TabList() const;
 

@@ -9,6 +9,12 @@
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 
+TForm::~TForm() {
+  if (Application->FMainForm == this) Application->FMainForm = nullptr;
+  DestroyComponents();  // while the form's own window still stands
+  DestroyHandle();
+}
+
 TButton* TForm::DefaultButton() const {
   for (TComponent* component : Components()) {
     auto* button = dynamic_cast<TButton*>(component);

@@ -52,6 +52,7 @@ class TForm : public TWinControl {
   std::int32_t CreateScreenFont();
 
   friend class TApplication;
+  friend class TWinControl;  // a control that goes is no longer active
   friend struct TBackend;
 
   TFont FFont;

@@ -27,14 +27,7 @@ void TBackend::SetHandle(TWinControl& control, QWidget* widget) {
   control.FHandle = widget;
   if (!widget) return;
   widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(&control)));
-  QObject::connect(widget, &QObject::destroyed, [&control] {
-    // A form must not give the focus back to a control whose widget is gone.
-    for (TWinControl* parent = control.Parent(); parent; parent = parent->Parent()) {
-      auto* form = dynamic_cast<TForm*>(parent);
-      if (form && form->FActiveControl == &control) form->FActiveControl = nullptr;
-    }
-    control.FHandle = nullptr;
-  });
+  QObject::connect(widget, &QObject::destroyed, [&control] { control.FHandle = nullptr; });
 }
 
 QWidget* TBackend::ParentWidget(TWinControl& control) {
@@ -55,9 +48,7 @@ TForm* TBackend::FormOf(const QWidget* widget) {
 }
 
 void TBackend::RememberFocus(TWinControl& control) {
-  if (TForm* form = FormOf(WidgetOf(control)); form && form != &control) {
-    form->FActiveControl = &control;
-  }
+  if (TForm* form = control.ParentForm()) form->FActiveControl = &control;
 }
 
 // A label names the control that it labels for screen readers: its buddy.

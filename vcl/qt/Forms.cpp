@@ -75,12 +75,6 @@ void TForm::CreateWnd() {
   widget->resize(Width(), Height());
 }
 
-TForm::~TForm() {
-  if (Application->FMainForm == this) Application->FMainForm = nullptr;
-  DestroyComponents();  // while the form's widget still stands
-  DestroyHandle();
-}
-
 void TForm::Show() {
   HandleNeeded();
   QWidget* widget = WidgetOf(*this);

@@ -1,5 +1,7 @@
 #include "vcl/Controls.h"
 
+#include <algorithm>
+
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -95,11 +97,6 @@ TWinControl* ControlOf(HWND window) {
 
 void TBackend::SetHandle(TWinControl& control, HWND window) {
   if (control.FHandle && !window) {
-    // A form must not give the focus back to a control whose window is gone.
-    for (TWinControl* parent = control.Parent(); parent; parent = parent->Parent()) {
-      auto* form = dynamic_cast<TForm*>(parent);
-      if (form && form->FActiveControl == &control) form->FActiveControl = nullptr;
-    }
     SetWindowLongPtrW(static_cast<HWND>(control.FHandle), GWLP_USERDATA, 0);
   }
   control.FHandle = window;
@@ -111,7 +108,9 @@ HWND TBackend::CreateChildWindow(TWinControl& control, const wchar_t* windowClas
   TWinControl* parent = control.Parent();
   if (!parent) throw Exception("Control '" + control.Name() + "' has no parent window");
   parent->HandleNeeded();
-  const auto id = FirstControlId + static_cast<int>(parent->Controls().size());
+  const auto& siblings = parent->Controls();
+  const auto index = std::find(siblings.begin(), siblings.end(), &control) - siblings.begin();
+  const auto id = FirstControlId + static_cast<int>(index);
   HWND window =
       CreateWindowExW(exStyle, windowClass, Widen(control.ControlText()).c_str(),
                       WS_CHILD | WS_VISIBLE | style, control.Left(), control.Top(), control.Width(),
@@ -133,7 +132,7 @@ TForm* TBackend::FormOf(HWND window) {
 }
 
 void TBackend::RememberFocus(TWinControl& control) {
-  if (TForm* form = FormOf(static_cast<HWND>(control.Handle()))) form->FActiveControl = &control;
+  if (TForm* form = control.ParentForm()) form->FActiveControl = &control;
 }
 
 // A screen reader names a control by the static text just before it in

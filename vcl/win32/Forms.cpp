@@ -55,12 +55,6 @@ void TForm::CreateWnd() {
   SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(TBackend::FontOf(*this)), FALSE);
 }
 
-TForm::~TForm() {
-  if (Application->FMainForm == this) Application->FMainForm = nullptr;
-  DestroyComponents();  // while the form's window still stands
-  DestroyHandle();
-}
-
 void TForm::Show() {
   HandleNeeded();
   ShowWindow(static_cast<HWND>(Handle()), SW_SHOW);
