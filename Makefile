@@ -43,8 +43,9 @@ bench: deps
 	@cmake --build --preset win32 -j $(JOBS) --target Dice Floor DiceTimerCount FloorTimerCount \
 	  BenchDriver >>build/bench/build.log 2>&1 || { cat build/bench/build.log; exit 1; }
 	@cmake -S . -B build/bench-native -DCMAKE_BUILD_TYPE=Release -DCMAKE_CXX_FLAGS_RELEASE="-O2 -DNDEBUG" \
-	  -DDICE_TESTS=OFF -DDICE_QT=OFF >>build/bench/build.log 2>&1 || { cat build/bench/build.log; exit 1; }
-	@cmake --build build/bench-native -j $(JOBS) --target EngineBench >>build/bench/build.log 2>&1 \
+	  -DDICE_TESTS=OFF -DDICE_QT=ON >>build/bench/build.log 2>&1 || { cat build/bench/build.log; exit 1; }
+	@cmake --build build/bench-native -j $(JOBS) --target EngineBench Dice QtFloor QtWatch \
+	  >>build/bench/build.log 2>&1 \
 	  || { cat build/bench/build.log; exit 1; }
 	@scripts/bench build/win32 build/bench-native build/bench
 
