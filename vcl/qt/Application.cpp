@@ -2,7 +2,9 @@
 #include <QtCore/QTimer>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QIcon>
+#include <QtGui/QImageReader>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QPixmap>
 #include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
@@ -97,7 +99,14 @@ void TApplication::InitializePlatform() {
   auto* application = new QApplication(ArgumentCount, Arguments);
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
-  if (QFile::exists(":/MAINICON")) QApplication::setWindowIcon(QIcon(":/MAINICON"));
+  // Read as what it is: a resource name without a suffix would make the
+  // toolkit load its whole type database to find out.
+  QImageReader reader(":/MAINICON", "ico");
+  QIcon icon;
+  for (int size = 0; size < reader.imageCount() && reader.jumpToImage(size); ++size) {
+    icon.addPixmap(QPixmap::fromImage(reader.read()));
+  }
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
   application->installEventFilter(new TEventFilter(application));
 }
 
