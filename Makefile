@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native win32 run run-windows test package bench fuzz clean
+.PHONY: all deps native win32 run run-windows test package bench fuzz soak clean
 
 all: native win32
 
@@ -53,6 +53,13 @@ bench: deps
 FUZZ_SECONDS ?= 60
 fuzz: deps
 	@scripts/fuzz $(FUZZ_SECONDS)
+
+# Random input, Start storms, leaks and faults against the program for longer,
+# and the fuzzer beside them: make soak SOAK_MINUTES=10 [SOAK_SEED=N]
+SOAK_MINUTES ?= 10
+SOAK_SEED ?= random
+soak: win32
+	@scripts/soak $(SOAK_MINUTES) $(SOAK_SEED)
 
 clean:
 	rm -rf build
