@@ -339,9 +339,15 @@ void RobustTest::LaunchReady(const std::string& exe, bool measure) {
   ASSERT_NO_FATAL_FAILURE(Launch(exe));
   ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
   ASSERT_TRUE(e2e::BringToFront(w.form)) << "cannot bring the form to the front";
+  if (!measure) return;
   // Memory is taken after the probe has run, whose own allocations stay
   // with the heap: every later figure includes them too.
-  if (measure) report.start = Measure(program.Id());
+  report.start = Measure(program.Id());
+  // Without figures every comparison of them would pass.
+  ASSERT_TRUE(report.start->gdiFree && report.start->userFree && *report.start->gdiFree > 0 &&
+              *report.start->userFree > 0)
+      << "the object probe of " << exe << " does not answer";
+  ASSERT_GT(report.start->privateBytes, 0u) << "no memory figures for the program";
 }
 
 void RobustTest::CloseWith(HWND window, const std::function<void()>& meanwhile) {
