@@ -449,18 +449,17 @@ std::optional<Event> StormEvents::Click() {
     event.spot = Spot::Background;
     classified = true;
   }
-  // Close to the click before, it would make a double click, which selects
-  // a word in a box.
-  const bool doubleClick =
-      lastClick_ && std::abs(lastClick_->x - at.x) < 8 && std::abs(lastClick_->y - at.y) < 8;
-  if (!classified || doubleClick) {
-    ++filtered_;
-    return std::nullopt;
-  }
-  return event;
+  if (!classified) ++filtered_;
+  return classified ? std::optional<Event>(event) : std::nullopt;
 }
 
-Event StormEvents::Next(const FormModel& model, bool mayStart) {
+void StormEvents::Begin(std::size_t round, std::size_t burst) {
+  std::seed_seq seed{static_cast<std::uint32_t>(seed_), static_cast<std::uint32_t>(seed_ >> 32),
+                     static_cast<std::uint32_t>(round), static_cast<std::uint32_t>(burst)};
+  random_.seed(seed);
+}
+
+std::optional<Event> StormEvents::Next(const FormModel& model, bool mayStart) {
   int total = 0;
   for (const ActionRow& row : Actions()) total += row.weight;
   for (;;) {
@@ -483,8 +482,18 @@ Event StormEvents::Next(const FormModel& model, bool mayStart) {
             Typeable[std::uniform_int_distribution<std::size_t>(0, Typeable.size() - 1)(random_)];
     }
     if (!event || (!mayStart && model.Starts(*event))) continue;
-    if (event->action == Action::Click) lastClick_ = event->at;
-    return *event;
+    if (event->action != Action::Click) return event;
+    // Close to the click before, it would make a double click, which selects
+    // a word in a box and does not take the focus. Skipped, not drawn again:
+    // the draws stay the same whatever came before.
+    const bool doubleClick = lastClick_ && std::abs(lastClick_->x - event->at.x) < 8 &&
+                             std::abs(lastClick_->y - event->at.y) < 8;
+    if (doubleClick) {
+      ++filtered_;
+      return std::nullopt;
+    }
+    lastClick_ = event->at;
+    return event;
   }
 }
 

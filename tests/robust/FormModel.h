@@ -122,8 +122,13 @@ class FormModel {
 // table of what a user types into this form; clicks land inside a control or
 // anywhere on the form's window, and those outside its client area (the
 // title bar with its close box and system menu, the frame) are thrown away,
-// as are two clicks close enough to make a double click. No quit chord is in
-// the table: no Alt+F4, Alt+Space, F10, lone Alt, context menu or Ctrl key.
+// as is a click close enough to the one before to make a double click. No
+// quit chord is in the table: no Alt+F4, Alt+Space, F10, lone Alt, context
+// menu or Ctrl key.
+//
+// Each burst draws from a generator of its own, seeded by the run's seed,
+// the round and the burst's number in it, so that a seed gives the same
+// bursts again however fast the run before went.
 class StormEvents {
  public:
   struct Layout {
@@ -131,14 +136,17 @@ class StormEvents {
     RECT die1, die2, start, label1, label2;
     RECT window;
   };
-  StormEvents(std::uint64_t seed, const Layout& layout) : random_(seed), layout_(layout) {}
-  // The next event; none that starts a roll unless mayStart.
-  Event Next(const FormModel& model, bool mayStart);
+  StormEvents(std::uint64_t seed, const Layout& layout) : seed_(seed), layout_(layout) {}
+  void Begin(std::size_t round, std::size_t burst);
+  // The next event, none that starts a roll unless mayStart; nothing for a
+  // click that would make a double click.
+  std::optional<Event> Next(const FormModel& model, bool mayStart);
   std::size_t Filtered() const { return filtered_; }
   std::mt19937_64& Random() { return random_; }
 
  private:
   std::optional<Event> Click();
+  std::uint64_t seed_;
   std::mt19937_64 random_;
   Layout layout_;
   std::optional<POINT> lastClick_;

@@ -48,8 +48,8 @@ class RandomInputTest : public RobustTest {
   std::string Where() const {
     std::ostringstream out;
     out << "seed " << Configured().seed << ", round " << round << ", burst " << burst
-        << " (replay: dice_robust --gtest_filter='RandomInput*' --seed=" << Configured().seed
-        << ")\nthe burst:";
+        << " of the round (again with: dice_robust --gtest_filter='RandomInput*' --seed="
+        << Configured().seed << ")\nthe burst:";
     for (const Event& e : sent) out << " [" << Describe(e) << "]";
     return out.str();
   }
@@ -171,7 +171,7 @@ class RandomInputTest : public RobustTest {
     Send(pending);
   }
 
-  std::size_t round = 0, burst = 0;
+  std::size_t round = 0, burst = 0, bursts = 0;
   std::vector<Event> sent;
   Clock::time_point lastLook, lastClick;
 };
@@ -190,39 +190,44 @@ TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesCons
                   {e2e::TextOf(w.die2), die2Selection.first, die2Selection.second});
   ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model)));
   StormEvents events(settings.seed, LayoutOf(w));
-  std::uniform_int_distribution<int> roundLength(500, 3000);
   std::optional<Resources> warm;
 
   // The last round's Starts end in time for its roll to stop by the end.
   const auto lastStarts = Clock::now() + settings.randomStorm - RollStopsWithin - NoTickFor;
   while (round == 0 || Clock::now() < lastStarts) {
     ++round;
-    // First a stretch in which anything goes, then one without Start until
-    // the roll must have stopped and has stood still for a while.
-    const auto startsUntil =
-        std::min(Clock::now() + milliseconds(roundLength(events.Random())), lastStarts);
+    burst = 0;
+    // First a stretch of bursts in which anything goes, then one without
+    // Start until the roll must have stopped and has stood still a while.
+    events.Begin(round, 0);
+    const std::size_t startBursts =
+        std::uniform_int_distribution<std::size_t>(20, 200)(events.Random());
     std::optional<Clock::time_point> lastStart;
     for (;;) {
       const auto now = Clock::now();
-      const bool mayStart = now < startsUntil;
+      const bool mayStart = burst < startBursts && now < lastStarts;
       if (!mayStart && model.MayRoll() && now >= *lastStart + RollStopsWithin) {
         sent.clear();
         ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model), true));
       }
       if (!mayStart && !model.MayRoll() &&
-          now >= (lastStart ? *lastStart + RollStopsWithin + NoTickFor : startsUntil))
+          (!lastStart || now >= *lastStart + RollStopsWithin + NoTickFor))
         break;
 
       ++burst;
+      ++bursts;
       sent.clear();
+      events.Begin(round, burst);
       // The burst is drawn on a copy, which also tells when the model grows
       // too wide to go on without a look.
       FormModel trial = model;
       const std::size_t count =
           std::uniform_int_distribution<std::size_t>(1, MostEvents)(events.Random());
       bool started = false;
-      while (sent.size() < count && trial.Size() < MostStates) {
-        const Event event = events.Next(trial, mayStart);
+      for (std::size_t drawn = 0; drawn < count && trial.Size() < MostStates; ++drawn) {
+        const auto next = events.Next(trial, mayStart);
+        if (!next) continue;
+        const Event& event = *next;
         if (trial.Starts(event)) {
           started = true;
           ++report.starts;
@@ -240,9 +245,9 @@ TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesCons
     }
     if (!warm) warm = Measure(program.Id());
   }
-  std::cout << "random input: " << round << " rounds, " << burst << " bursts, " << events.Filtered()
-            << " clicks thrown away; after the first round " << DescribeGrowth(*report.start, *warm)
-            << std::endl;
+  std::cout << "random input: " << round << " rounds, " << bursts << " bursts, "
+            << events.Filtered() << " clicks thrown away; after the first round "
+            << DescribeGrowth(*report.start, *warm) << std::endl;
 
   report.end = Measure(program.Id());
   ASSERT_TRUE(warm);
