@@ -147,18 +147,21 @@ class RandomInputTest : public RobustTest {
   }
 
   // Sends the burst's input at once, but for a key with Shift, Ctrl or Alt
-  // held soon after a click: Wine on X takes the modifiers' state from the X
-  // server a moment after the pointer has moved, and lets them go mid-chord
-  // (measured: Alt+Shift+S typed as S 12 times in 1000 right after a click,
-  // once 5 ms after it, never 15 ms after it).
+  // held after a click. An injected move makes Wine warp the X pointer; the
+  // X events of that reach the program a little later, and when it handles
+  // them it takes the modifiers' state from the X server, which has none
+  // down, and lets go of ours mid-chord. Measured, Alt+Shift+S right after a
+  // click typed S 12 times in 1000, and under load 11 in 600; 30 ms after it
+  // 0 in 600, yet once in a 10-minute soak beside the fuzzer; after a round
+  // trip to the X server and a barrier 1 in 600, after two of them 0 in 600.
+  // Both, then.
   void SendBurst() {
-    constexpr milliseconds ClickSettles(30);
     std::vector<INPUT> pending;
     for (const Event& e : sent) {
-      if (Modified(e) && Clock::now() < lastClick + ClickSettles) {
+      if (Modified(e) && clickUnsettled) {
         Send(pending);
         pending.clear();
-        std::this_thread::sleep_until(lastClick + ClickSettles);
+        AwaitClickSettled();
       }
       const auto inputs = InputsOf(e);
       pending.insert(pending.end(), inputs.begin(), inputs.end());
@@ -166,11 +169,24 @@ class RandomInputTest : public RobustTest {
         Send(pending);
         pending.clear();
         lastClick = Clock::now();
+        clickUnsettled = true;
       }
     }
     Send(pending);
   }
 
+  void AwaitClickSettled() {
+    std::this_thread::sleep_until(lastClick + milliseconds(30));
+    for (int twice = 0; twice < 2; ++twice) {
+      HDC screen = GetDC(nullptr);  // a pixel of the screen comes from the X server
+      GetPixel(screen, 0, 0);
+      ReleaseDC(nullptr, screen);
+      Settle(w.label1);
+    }
+    clickUnsettled = false;
+  }
+
+  bool clickUnsettled = false;
   std::size_t round = 0, burst = 0, bursts = 0;
   std::vector<Event> sent;
   Clock::time_point lastLook, lastClick;
