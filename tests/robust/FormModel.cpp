@@ -111,11 +111,6 @@ std::vector<INPUT> InputsOf(const Event& event) {
   return Chord(row.key, row.modifiers);
 }
 
-bool Modified(const Event& event) {
-  if (event.action == Action::Type) return std::isupper(static_cast<unsigned char>(event.typed));
-  return event.action != Action::Click && !RowOf(event.action).modifiers.empty();
-}
-
 std::string Describe(const BoxState& state) {
   return "\"" + state.text + "\" anchor " + std::to_string(state.anchor) + " caret " +
          std::to_string(state.caret);

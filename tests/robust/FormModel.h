@@ -56,8 +56,6 @@ struct Event {
 };
 std::string Describe(const Event& event);
 std::vector<INPUT> InputsOf(const Event& event);
-// Whether the event holds Shift, Ctrl or Alt down.
-bool Modified(const Event& event);
 
 // A die box: its text and the two ends of its selection, the caret being
 // the end that moves.

@@ -51,6 +51,8 @@ class RandomInputTest : public RobustTest {
         << " of the round (again with: dice_robust --gtest_filter='RandomInput*' --seed="
         << Configured().seed << ")\nthe burst:";
     for (const Event& e : sent) out << " [" << Describe(e) << "]";
+    out << "\nthe burst before:";
+    for (const Event& e : sentBefore) out << " [" << Describe(e) << "]";
     return out.str();
   }
 
@@ -146,50 +148,42 @@ class RandomInputTest : public RobustTest {
     model.Looked();
   }
 
-  // Sends the burst's input at once, but for a key with Shift, Ctrl or Alt
-  // held after a click. An injected move makes Wine warp the X pointer; the
-  // X events of that reach the program a little later, and when it handles
-  // them it takes the modifiers' state from the X server, which has none
-  // down, and lets go of ours mid-chord. Measured, Alt+Shift+S right after a
-  // click typed S 12 times in 1000, and under load 11 in 600; 30 ms after it
-  // 0 in 600, yet once in a 10-minute soak beside the fuzzer; after a round
-  // trip to the X server and a barrier 1 in 600, after two of them 0 in 600.
-  // Both, then.
+  // Sends the burst's input at once, but for its clicks. An injected move
+  // makes Wine warp the X pointer, and the X events of that reach the
+  // program a little later: when it handles them it takes the modifiers'
+  // state from the X server, which has none down, and lets go of ours
+  // mid-chord (measured: Alt+Shift+S right after a click typed S 12 times in
+  // 1000, and once in a soak even 30 ms after it), and once in a soak a
+  // click right after was lost. So the pointer goes to the click's point
+  // first; the click follows once the X server and the program have taken
+  // the move, and needs no warp of its own.
   void SendBurst() {
     std::vector<INPUT> pending;
     for (const Event& e : sent) {
-      if (Modified(e) && clickUnsettled) {
-        Send(pending);
-        pending.clear();
-        AwaitClickSettled();
-      }
       const auto inputs = InputsOf(e);
-      pending.insert(pending.end(), inputs.begin(), inputs.end());
-      if (e.action == Action::Click) {
-        Send(pending);
-        pending.clear();
-        lastClick = Clock::now();
-        clickUnsettled = true;
+      if (e.action != Action::Click) {
+        pending.insert(pending.end(), inputs.begin(), inputs.end());
+        continue;
       }
+      pending.push_back(inputs.front());  // the move
+      Send(pending);
+      pending.clear();
+      const auto moved = Clock::now();
+      std::this_thread::sleep_until(moved + milliseconds(30));
+      for (int twice = 0; twice < 2; ++twice) {
+        HDC screen = GetDC(nullptr);  // a pixel of the screen comes from the X server
+        GetPixel(screen, 0, 0);
+        ReleaseDC(nullptr, screen);
+        Settle(w.label1);
+      }
+      pending.assign(inputs.begin() + 1, inputs.end());
     }
     Send(pending);
   }
 
-  void AwaitClickSettled() {
-    std::this_thread::sleep_until(lastClick + milliseconds(30));
-    for (int twice = 0; twice < 2; ++twice) {
-      HDC screen = GetDC(nullptr);  // a pixel of the screen comes from the X server
-      GetPixel(screen, 0, 0);
-      ReleaseDC(nullptr, screen);
-      Settle(w.label1);
-    }
-    clickUnsettled = false;
-  }
-
-  bool clickUnsettled = false;
   std::size_t round = 0, burst = 0, bursts = 0;
-  std::vector<Event> sent;
-  Clock::time_point lastLook, lastClick;
+  std::vector<Event> sent, sentBefore;
+  Clock::time_point lastLook;
 };
 
 TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesConsistent) {
@@ -232,6 +226,7 @@ TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesCons
 
       ++burst;
       ++bursts;
+      sentBefore = std::move(sent);
       sent.clear();
       events.Begin(round, burst);
       // The burst is drawn on a copy, which also tells when the model grows
