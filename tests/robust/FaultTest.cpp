@@ -60,7 +60,7 @@ const StartWay StartWays[] = {
     {"Enter", [](const e2e::DiceWindows&) { Send(Chord(VK_RETURN)); }},
     {"Alt+S", [](const e2e::DiceWindows&) { Send(Chord('S', {VK_MENU})); }},
     {"a click on Start",
-     [](const e2e::DiceWindows& w) { Send(ClickInputs(e2e::CenterOf(w.start))); }},
+     [](const e2e::DiceWindows& w) { Click(e2e::CenterOf(w.start), w.label1); }},
     {"Space on Start", [](const e2e::DiceWindows&) { Send(Chord(VK_SPACE)); }},
 };
 

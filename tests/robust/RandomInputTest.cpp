@@ -148,35 +148,18 @@ class RandomInputTest : public RobustTest {
     model.Looked();
   }
 
-  // Sends the burst's input at once, but for its clicks. An injected move
-  // makes Wine warp the X pointer, and the X events of that reach the
-  // program a little later: when it handles them it takes the modifiers'
-  // state from the X server, which has none down, and lets go of ours
-  // mid-chord (measured: Alt+Shift+S right after a click typed S 12 times in
-  // 1000, and once in a soak even 30 ms after it), and once in a soak a
-  // click right after was lost. So the pointer goes to the click's point
-  // first; the click follows once the X server and the program have taken
-  // the move, and needs no warp of its own.
+  // Sends the burst's input at once, but for its clicks (see Click).
   void SendBurst() {
     std::vector<INPUT> pending;
     for (const Event& e : sent) {
-      const auto inputs = InputsOf(e);
-      if (e.action != Action::Click) {
-        pending.insert(pending.end(), inputs.begin(), inputs.end());
+      if (e.action == Action::Click) {
+        Send(pending);
+        pending.clear();
+        Click(e.at, w.label1);
         continue;
       }
-      pending.push_back(inputs.front());  // the move
-      Send(pending);
-      pending.clear();
-      const auto moved = Clock::now();
-      std::this_thread::sleep_until(moved + milliseconds(30));
-      for (int twice = 0; twice < 2; ++twice) {
-        HDC screen = GetDC(nullptr);  // a pixel of the screen comes from the X server
-        GetPixel(screen, 0, 0);
-        ReleaseDC(nullptr, screen);
-        Settle(w.label1);
-      }
-      pending.assign(inputs.begin() + 1, inputs.end());
+      const auto inputs = InputsOf(e);
+      pending.insert(pending.end(), inputs.begin(), inputs.end());
     }
     Send(pending);
   }

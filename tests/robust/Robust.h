@@ -47,6 +47,15 @@ std::vector<INPUT> Chord(WORD key, std::vector<WORD> modifiers = {});
 // back a moment later, which would send a bare press to the wrong window.
 std::vector<INPUT> ClickInputs(POINT screen);
 void Send(const std::vector<INPUT>& inputs);
+// A click that no warp of the X pointer comes between. An injected move makes
+// Wine warp the X pointer, and the X events of that reach the program a
+// little later: when it handles them it takes the modifiers' state from the
+// X server, which has none down, and lets go of ours mid-chord (measured:
+// Alt+Shift+S right after a click typed S 12 times in 1000, and once in a
+// soak even 30 ms after it), and once in a soak a click was lost. So the
+// pointer goes to the point first; the press and release follow once the X
+// server and the program (whose window `paintable` is) have taken the move.
+void Click(POINT screen, HWND paintable);
 
 // Waits until the program has taken every input sent before the call. A
 // window's paint message is handed out only when no input is waiting in
