@@ -96,7 +96,11 @@ void TApplication::InitializePlatform() {
   // toolkit load its whole type database to find out.
   QImageReader reader(":/MAINICON", "ico");
   QIcon icon;
-  for (int size = 0; size < reader.imageCount() && reader.jumpToImage(size); ++size) {
+  for (int image = 0; image < reader.imageCount() && reader.jumpToImage(image); ++image) {
+    // The window shows the small pictures only, and their size is in the
+    // icon's directory: the large ones are never decoded here. The desktop
+    // takes those from the installed icon theme.
+    if (reader.size().width() > 48) continue;
     icon.addPixmap(QPixmap::fromImage(reader.read()));
   }
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
