@@ -80,9 +80,6 @@ void TApplication::InitializePlatform() {
   }
   if (!window) RaiseLastError("Cannot create the application window");
   FHandle = TOwnedHandle(window, DestroyApplicationWindow);
-  if (HICON icon = ApplicationIcon()) {
-    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon));
-  }
 }
 
 void TApplication::Run() {
@@ -97,8 +94,10 @@ void TApplication::Run() {
     if (show == SW_SHOWMINNOACTIVE) {
       ShowWindow(application, SW_SHOWMINNOACTIVE);  // the form waits for Restore
     } else {
-      ShowWindow(application, SW_SHOWNOACTIVATE);
+      // The form first: what the user waits for. Its owner's taskbar button
+      // comes right after, before any message is taken.
       ShowWindow(main, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+      ShowWindow(application, SW_SHOWNOACTIVATE);
     }
 
     MSG message;
