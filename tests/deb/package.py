@@ -304,7 +304,8 @@ def _(args):
     again = os.path.join(args.build, "again")
     shutil.rmtree(again, ignore_errors=True)
     copy_of_sources(args.source, os.path.join(again, "src"))
-    epoch = run("git", "-C", args.source, "log", "-1", "--format=%ct").stdout.strip()
+    with open(os.path.join(args.build, "source-date-epoch")) as file:
+        epoch = file.read().strip()  # the first build's, whatever was committed since
     env = dict(os.environ, SOURCE_DATE_EPOCH=epoch, JOBS=os.environ.get("JOBS", "2"))
     result = run(os.path.join(again, "src/scripts/build-deb"), os.path.join(again, "build"),
                  env=env)
