@@ -21,7 +21,7 @@ import time
 import xml.etree.ElementTree as ElementTree
 
 SKIPPED = 77
-LOCK_WAIT = ["-o", "DPkg::Lock::Timeout=300"]  # other installs on this machine
+LOCK_WAIT = ["-o", "DPkg::Lock::Timeout=120"]  # other installs on this machine
 
 
 class Failure(Exception):
@@ -385,6 +385,12 @@ def installed(package):
     return result.returncode == 0 and result.stdout.endswith(" installed")
 
 
+def other_packages():
+    """Every package but ours, with its version and state."""
+    listed = run("dpkg-query", "-W", "-f=${Package}:${Architecture} ${Version} ${Status}\n")
+    return {line for line in listed.stdout.splitlines() if not line.startswith("dice:")}
+
+
 def owned_by_other_package(path):
     result = run("dpkg-query", "-S", path)
     return result.returncode == 0 and not result.stdout.startswith("dice:")
@@ -512,6 +518,7 @@ def _(args):
         result = run("apt-get", "purge", "-y", "-q", *LOCK_WAIT, "dice")
         check(result.returncode == 0, "apt-get purge of an earlier install:\n" + result.stderr)
     before = snapshot()
+    others = other_packages()
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     result = run("apt-get", "install", "-y", "-q", "--no-install-recommends", *LOCK_WAIT,
                  os.path.abspath(args.deb), env=env)
@@ -536,12 +543,17 @@ def _(args):
     left = sorted(path for path in files if os.path.lexists(path) and path not in before)
     check(not left, "the purge left files it installed: " + ", ".join(left))
     after = snapshot()
-    # Another engineer's install may change the system meanwhile: what a
-    # package of theirs owns is not ours.
+    # What another package owns is not ours, should another install on this
+    # machine have come between.
     added = sorted(p for p in after - before if not owned_by_other_package(p))
     removed = sorted(p for p in before - after if not owned_by_other_package(p))
-    check(not added and not removed,
-          f"after the purge, new: {added[:20] or 'none'}; gone: {removed[:20] or 'none'}")
+    if other_packages() != others and (added or removed):
+        # Its maintainer scripts may have made files that no package owns.
+        print("other packages changed meanwhile: the system's files are not compared; "
+              f"new {added[:20]}, gone {removed[:20]}")
+    else:
+        check(not added and not removed,
+              f"after the purge, new: {added[:20] or 'none'}; gone: {removed[:20] or 'none'}")
     processes = marked_processes(mark)
     check(not processes, "processes left: " + "; ".join(processes))
     print(f"installed {len(files)} paths, started and closed dice, purged: "
