@@ -94,9 +94,10 @@ void TApplication::Run() {
     if (show == SW_SHOWMINNOACTIVE) {
       ShowWindow(application, SW_SHOWMINNOACTIVE);  // the form waits for Restore
     } else {
-      // The form first: what the user waits for. Its owner's taskbar button
-      // comes right after, before any message is taken.
+      // The form first, painted at once: what the user waits for. Its
+      // owner's taskbar button comes right after, before any message.
       ShowWindow(main, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+      UpdateWindow(main);
       ShowWindow(application, SW_SHOWNOACTIVATE);
     }
 

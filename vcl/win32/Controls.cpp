@@ -61,7 +61,7 @@ void CreateChildWindow(TWinControl& control, HWND parent, const wchar_t* windowC
   AddWindow(window, control,
             reinterpret_cast<WNDPROC>(
                 SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc))));
-  if (TForm* form = FormOf(window)) {
+  if (TForm* form = control.ParentForm()) {
     SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(form->FontHandle()), FALSE);
   }
 }
