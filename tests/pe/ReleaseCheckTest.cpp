@@ -132,7 +132,6 @@ TEST(Relocations, AreKeptSoThatTheLoaderCanMoveTheImage) {
 
 // --- Imports -----------------------------------------------------------------
 
-// ADVAPI32: the stack protector's canary comes from CryptGenRandom (libssp).
 const char* const SystemDlls[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "ADVAPI32.dll",
                                   "msvcrt.dll"};
 
@@ -148,8 +147,8 @@ TEST(Imports, ComeOnlyFromSystemDlls) {
 }
 
 // Functions that would let the program read or write files, the registry or
-// the network, start programs, load code or read its environment: it does
-// none of these.
+// the network, start programs, load code, use a cryptographic provider or
+// read its environment: it does none of these.
 struct DenyRow {
   const char* pattern;
   const char* does;
@@ -170,6 +169,9 @@ const DenyRow DenyRows[] = {
     {"CreateProcess.*|ShellExecute.*|WinExec|_?w?system|_w?popen|_w?spawn.*|_w?exec.*",
      "starting programs"},
     {"LoadLibrary.*|LoadPackagedLibrary", "loading code"},
+    // A provider is a DLL loaded on the caller's behalf, and none is needed:
+    // the stack guard's value comes from the system without one.
+    {"Crypt.*|BCrypt.*|NCrypt.*|SystemFunction036|RtlGenRandom", "a cryptographic provider"},
     {"GetEnvironment(Variable|Strings).*|ExpandEnvironmentStrings.*|_?w?getenv(_s)?|_w?dupenv_s",
      "the environment"},
     {"GetCommandLine.*|CommandLineToArgvW", "the command line"},
@@ -198,8 +200,6 @@ struct RuntimeImport {
 const RuntimeImport RuntimeImports[] = {
     {"KERNEL32.dll", "LoadLibraryA",
      "libgcc's crtbegin.o: keeps a libgcc DLL loaded while its unwind tables are registered"},
-    {"msvcrt.dll", "_open", "libssp's ssp.o: opens the console to report a smashed stack"},
-    {"msvcrt.dll", "_write", "libssp's ssp.o: writes that report"},
 };
 
 const RuntimeImport* OfTheRuntime(const pe::Import& import) {
