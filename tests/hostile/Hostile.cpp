@@ -16,12 +16,24 @@ std::string Hex(std::uintptr_t value) {
 std::string FaultWatch::Fault::Describe() const {
   std::string name;
   switch (code) {
-    case EXCEPTION_ACCESS_VIOLATION: name = " (access violation)"; break;
-    case EXCEPTION_STACK_OVERFLOW: name = " (stack overflow)"; break;
-    case EXCEPTION_ILLEGAL_INSTRUCTION: name = " (illegal instruction)"; break;
-    case EXCEPTION_PRIV_INSTRUCTION: name = " (privileged instruction)"; break;
-    case EXCEPTION_BREAKPOINT: name = " (breakpoint)"; break;
-    case EXCEPTION_INT_DIVIDE_BY_ZERO: name = " (division by zero)"; break;
+    case EXCEPTION_ACCESS_VIOLATION:
+      name = " (access violation)";
+      break;
+    case EXCEPTION_STACK_OVERFLOW:
+      name = " (stack overflow)";
+      break;
+    case EXCEPTION_ILLEGAL_INSTRUCTION:
+      name = " (illegal instruction)";
+      break;
+    case EXCEPTION_PRIV_INSTRUCTION:
+      name = " (privileged instruction)";
+      break;
+    case EXCEPTION_BREAKPOINT:
+      name = " (breakpoint)";
+      break;
+    case EXCEPTION_INT_DIVIDE_BY_ZERO:
+      name = " (division by zero)";
+      break;
   }
   return "exception " + Hex(code) + name + " at " + Hex(address) +
          (firstChance ? "" : ", unhandled,") + " during " + during;

@@ -22,33 +22,15 @@ const std::string Exe = DICE_EXE;
 
 enum class Target { Form, App, Label1, Label2, Die1, Die2, Start, Timer };
 
-const char* NameOf(Target target) {
-  switch (target) {
-    case Target::Form: return "TForm1";
-    case Target::App: return "the application window";
-    case Target::Label1: return "Label1";
-    case Target::Label2: return "Label2";
-    case Target::Die1: return "Die1";
-    case Target::Die2: return "Die2";
-    case Target::Start: return "bStart";
-    case Target::Timer: return "the timer's window";
-  }
-  return "?";
-}
-
-const char* ShortName(Target target) {
-  switch (target) {
-    case Target::Form: return "Form";
-    case Target::App: return "AppWindow";
-    case Target::Label1: return "Label1";
-    case Target::Label2: return "Label2";
-    case Target::Die1: return "Die1";
-    case Target::Die2: return "Die2";
-    case Target::Start: return "Start";
-    case Target::Timer: return "TimerWindow";
-  }
-  return "?";
-}
+// How a failure names each target, and how a row's name does.
+const char* const TargetNames[][2] = {
+    {"TForm1", "Form"},   {"the application window", "AppWindow"},
+    {"Label1", "Label1"}, {"Label2", "Label2"},
+    {"Die1", "Die1"},     {"Die2", "Die2"},
+    {"bStart", "Start"},  {"the timer's window", "TimerWindow"},
+};
+const char* NameOf(Target target) { return TargetNames[static_cast<int>(target)][0]; }
+const char* ShortName(Target target) { return TargetNames[static_cast<int>(target)][1]; }
 
 enum class Delivery { Posted, Sent };
 
@@ -81,14 +63,22 @@ class HostileTest : public robust::RobustTest, public testing::WithParamInterfac
   DWORD ProcessId() const { return program.Id(); }
   HWND Resolve(Target target) const {
     switch (target) {
-      case Target::Form: return w.form;
-      case Target::App: return w.app;
-      case Target::Label1: return w.label1;
-      case Target::Label2: return w.label2;
-      case Target::Die1: return w.die1;
-      case Target::Die2: return w.die2;
-      case Target::Start: return w.start;
-      case Target::Timer: return MessageWindowOf(program.Id(), "TTimerWindow");
+      case Target::Form:
+        return w.form;
+      case Target::App:
+        return w.app;
+      case Target::Label1:
+        return w.label1;
+      case Target::Label2:
+        return w.label2;
+      case Target::Die1:
+        return w.die1;
+      case Target::Die2:
+        return w.die2;
+      case Target::Start:
+        return w.start;
+      case Target::Timer:
+        return MessageWindowOf(program.Id(), "TTimerWindow");
     }
     return nullptr;
   }
@@ -162,8 +152,8 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
       << "after " << row.what << " the focus is on " << FocusName() << ", not on Die1";
   robust::Send(robust::Chord(VK_TAB));
   robust::Settle(w.label1);
-  EXPECT_TRUE(e2e::WaitUntil([&] { return e2e::FocusOf(w.form).focus == w.die2; },
-                             milliseconds(2000)))
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return e2e::FocusOf(w.form).focus == w.die2; }, milliseconds(2000)))
       << "after " << row.what << ", Tab left the focus on " << FocusName()
       << " instead of moving it from Die1 to Die2";
   pairs->Poll();
@@ -190,40 +180,42 @@ std::vector<Row> Rows() {
   // points wherever that program likes.
   for (const LONG_PTR data : {Bogus, LONG_PTR(0x4), LONG_PTR(0x400000), LONG_PTR(0x7FFE0000)}) {
     for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
-      rows.push_back(
-          {"CommandFromAWindowWithUserData" + HexName(static_cast<std::uintptr_t>(data)) + VerbName(how),
-           std::string(Verb(how)) + " WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), a window "
-               "of another program with user data " + Hex(static_cast<std::uintptr_t>(data)) + ") to TForm1",
-           Target::Form, [data, how](HostileTest& t, HWND form) {
-             t.own = std::make_unique<OwnWindow>(data);
-             ASSERT_NE(t.own->Handle(), nullptr) << "cannot create a window here";
-             const int id = GetDlgCtrlID(t.Resolve(Target::Start));
-             t.Deliver(how, form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                       reinterpret_cast<LPARAM>(t.own->Handle()));
-           }});
+      rows.push_back({"CommandFromAWindowWithUserData" +
+                          HexName(static_cast<std::uintptr_t>(data)) + VerbName(how),
+                      std::string(Verb(how)) +
+                          " WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), a window "
+                          "of another program with user data " +
+                          Hex(static_cast<std::uintptr_t>(data)) + ") to TForm1",
+                      Target::Form, [data, how](HostileTest& t, HWND form) {
+                        t.own = std::make_unique<OwnWindow>(data);
+                        ASSERT_NE(t.own->Handle(), nullptr) << "cannot create a window here";
+                        const int id = GetDlgCtrlID(t.Resolve(Target::Start));
+                        t.Deliver(how, form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(t.own->Handle()));
+                      }});
     }
   }
 
   // User data read and written on each of the program's windows.
   for (const Target target : {Target::Form, Target::App, Target::Label1, Target::Label2,
                               Target::Die1, Target::Die2, Target::Start, Target::Timer}) {
-    rows.push_back(
-        {std::string("UserDataWrittenOn") + ShortName(target),
-         std::string("GWLP_USERDATA of ") + NameOf(target) + " read, then set to " + Hex(static_cast<std::uintptr_t>(Bogus)),
-         target, [target](HostileTest&, HWND window) {
-           const LONG_PTR held = GetWindowLongPtrA(window, GWLP_USERDATA);
-           EXPECT_EQ(held, 0) << "the user data of " << NameOf(target) << " gives away "
-                              << Hex(static_cast<std::uintptr_t>(held));
-           SetWindowLongPtrA(window, GWLP_USERDATA, Bogus);
-           ASSERT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), Bogus)
-               << "the system did not take the write";
-         }});
+    rows.push_back({std::string("UserDataWrittenOn") + ShortName(target),
+                    std::string("GWLP_USERDATA of ") + NameOf(target) + " read, then set to " +
+                        Hex(static_cast<std::uintptr_t>(Bogus)),
+                    target, [target](HostileTest&, HWND window) {
+                      const LONG_PTR held = GetWindowLongPtrA(window, GWLP_USERDATA);
+                      EXPECT_EQ(held, 0) << "the user data of " << NameOf(target) << " gives away "
+                                         << Hex(static_cast<std::uintptr_t>(held));
+                      SetWindowLongPtrA(window, GWLP_USERDATA, Bogus);
+                      ASSERT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), Bogus)
+                          << "the system did not take the write";
+                    }});
   }
 
   // The end of a window, and its creation again, told by another program.
   for (const Target target : {Target::Form, Target::Die1}) {
-    for (const auto& [message, name] : {std::pair<UINT, const char*>{WM_NCDESTROY, "WM_NCDESTROY"},
-                                        {WM_DESTROY, "WM_DESTROY"}}) {
+    for (const auto& [message, name] :
+         {std::pair<UINT, const char*>{WM_NCDESTROY, "WM_NCDESTROY"}, {WM_DESTROY, "WM_DESTROY"}}) {
       for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
         rows.push_back({std::string(name).substr(3) + "To" + ShortName(target) + VerbName(how),
                         std::string(Verb(how)) + " " + name + " to " + NameOf(target), target,
@@ -232,23 +224,24 @@ std::vector<Row> Rows() {
                         }});
       }
     }
-    for (const auto& [message, name] : {std::pair<UINT, const char*>{WM_NCCREATE, "WM_NCCREATE"},
-                                        {WM_CREATE, "WM_CREATE"}}) {
+    for (const auto& [message, name] :
+         {std::pair<UINT, const char*>{WM_NCCREATE, "WM_NCCREATE"}, {WM_CREATE, "WM_CREATE"}}) {
       // The system copies a sent CREATESTRUCT to the program, the creation
-      // parameters as they are. It carries no null one: Wine's copy faults in
-      // the sender and the message never arrives.
-      rows.push_back(
-          {std::string(name).substr(3) + "To" + ShortName(target) + "SentWithCreateParams" +
-               HexName(static_cast<std::uintptr_t>(Bogus)),
-           std::string("sent ") + name + " to " + NameOf(target) +
-               " with a CREATESTRUCT whose lpCreateParams is " + Hex(static_cast<std::uintptr_t>(Bogus)),
-           target, [message](HostileTest& t, HWND window) {
-             CREATESTRUCTA create{};
-             create.lpCreateParams = reinterpret_cast<void*>(Bogus);
-             create.lpszName = "";
-             create.lpszClass = "Edit";
-             t.Deliver(Delivery::Sent, window, message, 0, reinterpret_cast<LPARAM>(&create));
-           }});
+      // parameters as they are. It carries no null one (Wine's copy faults in
+      // the sender and the message never arrives) and posts none.
+      rows.push_back({std::string(name).substr(3) + "To" + ShortName(target) +
+                          "SentWithCreateParams" + HexName(static_cast<std::uintptr_t>(Bogus)),
+                      std::string("sent ") + name + " to " + NameOf(target) +
+                          " with a CREATESTRUCT whose lpCreateParams is " +
+                          Hex(static_cast<std::uintptr_t>(Bogus)),
+                      target, [message](HostileTest& t, HWND window) {
+                        CREATESTRUCTA create{};
+                        create.lpCreateParams = reinterpret_cast<void*>(Bogus);
+                        create.lpszName = "";
+                        create.lpszClass = "Edit";
+                        t.Deliver(Delivery::Sent, window, message, 0,
+                                  reinterpret_cast<LPARAM>(&create));
+                      }});
     }
   }
 
@@ -257,23 +250,24 @@ std::vector<Row> Rows() {
   for (const Target target : {Target::Form, Target::Die1, Target::Timer}) {
     for (const auto& [function, id] :
          {std::pair<const char*, WPARAM>{"ExitProcess", 1}, {"Sleep", 0x4141}}) {
-      rows.push_back(
-          {std::string("TimerCalling") + function + "To" + ShortName(target) + "Posted",
-           std::string("posted WM_TIMER(id ") + Hex(id) + ", lParam " + function +
-               "'s address) to " + NameOf(target),
-           target, [function, id](HostileTest& t, HWND window) {
-             const std::uintptr_t at = AddressIn(t.ProcessId(), "kernel32.dll", function);
-             ASSERT_NE(at, 0u) << "no " << function << " in the program";
-             t.Deliver(Delivery::Posted, window, WM_TIMER, id, static_cast<LPARAM>(at));
-           }});
-    }
-    for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
-      rows.push_back({std::string("TimerWithAnIdNeverSetTo") + ShortName(target) + VerbName(how),
-                      std::string(Verb(how)) + " WM_TIMER(id 0x4141, lParam 0) to " +
-                          NameOf(target),
-                      target, [how](HostileTest& t, HWND window) {
-                        t.Deliver(how, window, WM_TIMER, 0x4141, 0);
+      rows.push_back({std::string("TimerCalling") + function + "To" + ShortName(target) + "Posted",
+                      std::string("posted WM_TIMER(id ") + Hex(id) + ", lParam " + function +
+                          "'s address) to " + NameOf(target),
+                      target, [function, id](HostileTest& t, HWND window) {
+                        const std::uintptr_t at =
+                            AddressIn(t.ProcessId(), "kernel32.dll", function);
+                        ASSERT_NE(at, 0u) << "no " << function << " in the program";
+                        t.Deliver(Delivery::Posted, window, WM_TIMER, id, static_cast<LPARAM>(at));
                       }});
+    }
+    // Without a function only the timer's window, which acts on its own
+    // id, could take one for a tick.
+    if (target != Target::Timer) continue;
+    for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
+      rows.push_back(
+          {std::string("TimerWithAnIdNeverSetTo") + ShortName(target) + VerbName(how),
+           std::string(Verb(how)) + " WM_TIMER(id 0x4141, lParam 0) to " + NameOf(target), target,
+           [how](HostileTest& t, HWND window) { t.Deliver(how, window, WM_TIMER, 0x4141, 0); }});
     }
   }
   return rows;

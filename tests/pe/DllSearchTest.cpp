@@ -132,9 +132,8 @@ TEST(DllSearch, IsRestrictedBeforeTheProgramOrItsRuntimeLoadsADll) {
   std::size_t first = lines.size(), restricted = lines.size();
   for (std::size_t i = 0; i < lines.size() && restricted == lines.size(); ++i) {
     const std::string& line = lines[i];
-    if (first == lines.size() &&
-        ((std::regex_search(line, m, tls) && Hex(m[1]) == base) ||
-         (std::regex_search(line, m, call) && inImage(Hex(m[4])))))
+    if (first == lines.size() && ((std::regex_search(line, m, tls) && Hex(m[1]) == base) ||
+                                  (std::regex_search(line, m, call) && inImage(Hex(m[4])))))
       first = i;
     if (std::regex_search(line, m, call) &&
         (m[2] == "SetDefaultDllDirectories" || m[2] == "SetDllDirectoryW"))
