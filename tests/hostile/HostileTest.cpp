@@ -143,7 +143,10 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
   // Read the boxes only once it answers: under Wine a WM_GETTEXT sent to a
   // thread that sleeps outlasts its time-out.
   ASSERT_TRUE(robust::Answers(w.form, milliseconds(2000)))
-      << "the form does not answer WM_NULL after " << row.what;
+      << "the form does not answer WM_NULL after " << row.what
+      << (program.Running() ? ""
+                            : "; the program ended with exit code " +
+                                  std::to_string(program.ExitCode().value_or(0)));
   pairs->Poll();
 
   watch.Step("Tab after " + row.what);
