@@ -7,6 +7,7 @@
 #include <windows.h>
 
 #include <atomic>
+#include <cstdint>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -17,7 +18,9 @@ namespace hostile {
 // Every exception that the program raises while attached, first chance or
 // not. Under Wine a fault inside a sent message is caught and the program
 // goes on, so the process living says nothing; the debugger sees each one
-// before any handler does and passes it on unhandled.
+// before any handler does and passes it on unhandled. It attaches once the
+// program is up, so that the program starts as every other test starts it;
+// an untouched run raises nothing after that but the attach breakpoint.
 class FaultWatch {
  public:
   struct Fault {
