@@ -36,8 +36,7 @@ enum class Delivery { Posted, Sent };
 
 class HostileTest;
 
-// One forged input. The timer's window exists only once the timer has run,
-// so a row aimed at it rolls once first.
+// One forged input.
 struct Row {
   std::string name, what;
   Target target;
@@ -125,12 +124,16 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
   ASSERT_TRUE(watch.Attach(program.Id())) << watch.Error();
   pairs = std::make_unique<robust::PairWatch>(w.die1, w.die2);
 
+  // A timer's window lives while the timer runs: a row aimed at it forges
+  // in the middle of a roll, which must then run its course, no tick more.
   std::size_t ticks = 0;
-  if (row.target == Target::Timer) {
-    watch.Step("the roll before the forgery");
-    ASSERT_NO_FATAL_FAILURE(RollTo(ticks += e2e::PairsPerRoll, "launch"));
-    robust::Click(e2e::CenterOf(w.die1), w.label1);
-    ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  const bool midRoll = row.target == Target::Timer;
+  if (midRoll) {
+    watch.Step("the roll that the forgery meets");
+    robust::Click(e2e::CenterOf(w.start), w.label1);
+    ASSERT_TRUE(pairs->PollUntil([&] { return pairs->Count() > 0; }, e2e::RollStartsWithin))
+        << "a click on Start rolled nothing";
+    ticks = e2e::PairsPerRoll;
   }
   const HWND target = Resolve(row.target);
   ASSERT_NE(target, nullptr) << "no " << NameOf(row.target) << " found";
@@ -148,6 +151,11 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
                             : "; the program ended with exit code " +
                                   std::to_string(program.ExitCode().value_or(0)));
   pairs->Poll();
+  if (midRoll) {
+    pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
+    robust::Click(e2e::CenterOf(w.die1), w.label1);
+    ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  }
 
   watch.Step("Tab after " + row.what);
   ASSERT_TRUE(e2e::BringToFront(w.form)) << "cannot bring the form to the front";
