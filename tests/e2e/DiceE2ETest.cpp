@@ -54,6 +54,56 @@ TEST_F(LaunchTest, ApplicationWindowIsTitledDiceAndOwnsTheForm) {
   EXPECT_EQ(GetWindow(w.form, GW_OWNER), w.app);
 }
 
+// The program's own icon, read from its file, at the size of a caption's.
+class IconTest : public DiceTest {
+ protected:
+  void SetUp() override {
+    module = LoadLibraryExA(WindowsPath(Dice).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module) << "cannot read " << Dice << ": error " << GetLastError();
+    // Its small picture, or its large one made small: a window given only
+    // the large icon shows that.
+    for (const int picture : {size, GetSystemMetrics(SM_CXICON)}) {
+      icons.push_back(
+          static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, picture, picture, 0)));
+      ASSERT_TRUE(icons.back()) << "no icon MAINICON of " << picture << " pixels in " << Dice;
+    }
+  }
+  void TearDown() override {
+    DiceTest::TearDown();
+    for (HICON icon : icons)
+      if (icon) DestroyIcon(icon);
+    if (module) FreeLibrary(module);
+  }
+  // Waits a while for window's caption to show the icon at its left end.
+  bool CaptionShowsIcon(HWND window) {
+    return WaitUntil(
+        [&] {
+          const Box box = ScreenBox(window);
+          const int caption = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+          const Box left = {box.left, box.top, std::min(box.width, 3 * size),
+                            std::min(box.height, caption)};
+          return std::any_of(icons.begin(), icons.end(),
+                             [&](HICON icon) { return ShowsIcon(left, icon, size); });
+        },
+        milliseconds(2000));
+  }
+  const int size = GetSystemMetrics(SM_CXSMICON);
+  HMODULE module = nullptr;
+  std::vector<HICON> icons;
+};
+
+TEST_F(IconTest, TheFormsCaptionShowsTheProgramsIcon) {
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+  EXPECT_TRUE(CaptionShowsIcon(w.form)) << "the form's caption shows another icon";
+}
+
+// The application window carries the taskbar button; minimized, Wine's
+// desktop shows it as a caption of its own.
+TEST_F(IconTest, TheMinimizedApplicationWindowShowsTheProgramsIcon) {
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice, SW_SHOWMINNOACTIVE));
+  EXPECT_TRUE(CaptionShowsIcon(w.app)) << "the application window shows another icon";
+}
+
 // ---------------------------------------------------------------------------
 // Keys and clicks: what starts a roll and what does not
 
@@ -194,6 +244,23 @@ TEST_F(RollTest, FirstRollShowsTheFixedPairsThenStandsStillAndTheNextGoesOn) {
   const auto dealt = DealtPairs(2 * PairsPerRoll);
   EXPECT_EQ(second.front(), Pair("4", "1"));
   EXPECT_EQ(second, Visible({dealt.begin() + PairsPerRoll, dealt.end()}));
+}
+
+TEST_F(RollTest, TicksOfARollComeAMedianOf100MsApart) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+  const auto& changes = log->Changes();
+  ASSERT_EQ(log->Pairs(), FirstRoll);
+  // A loaded machine delays single ticks; the median stays with the period.
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < changes.size(); ++i)
+    intervals.push_back(1000 * SecondsBetween(changes[i - 1].seen, changes[i].seen));
+  std::vector<double> sorted = intervals;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+  std::string all;
+  for (double ms : intervals) all += " " + std::to_string(static_cast<int>(ms));
+  EXPECT_NEAR(median, 100, 10) << "median " << median << " ms of the intervals, in ms:" << all;
 }
 
 TEST_F(RollTest, StartDuringARollGoesOnFor21PairsFromTheNextTickWithoutAPause) {

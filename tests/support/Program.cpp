@@ -185,63 +185,58 @@ POINT CenterOf(HWND window) {
   return {box.left + box.width / 2, box.top + box.height / 2};
 }
 
-std::vector<COLORREF> CaptureScreen(const Box& box) {
-  std::vector<COLORREF> pixels(static_cast<size_t>(box.width * box.height));
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = box.width;
-  info.bmiHeader.biHeight = -box.height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, box.width, box.height, screen, box.left, box.top, SRCCOPY);
-  GdiFlush();
-  std::copy_n(static_cast<const COLORREF*>(bits), pixels.size(), pixels.begin());
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  for (auto& p : pixels) p &= 0xFFFFFF;
-  return pixels;
-}
-
 namespace {
 
-// An icon drawn at the top left of a width x height area filled with one
-// colour, in the pixel format of CaptureScreen.
-std::vector<COLORREF> Render(HICON icon, int width, int height, COLORREF background) {
-  std::vector<COLORREF> pixels(static_cast<size_t>(width * height));
+// A width x height picture that paint draws into a memory DC, as 0x00RRGGBB
+// pixels, top row first.
+std::vector<COLORREF> Picture(int width, int height, const std::function<void(HDC)>& paint) {
+  std::vector<COLORREF> pixels(static_cast<size_t>(std::max(width, 0) * std::max(height, 0)));
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biHeight = -height;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  HBRUSH brush = CreateSolidBrush(background);
-  RECT all{0, 0, width, height};
-  FillRect(memory, &all, brush);
-  DeleteObject(brush);
-  DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-  std::copy_n(static_cast<const COLORREF*>(bits), pixels.size(), pixels.begin());
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    paint(memory);
+    GdiFlush();
+    std::copy_n(static_cast<const COLORREF*>(bits), pixels.size(), pixels.begin());
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   for (auto& p : pixels) p &= 0xFFFFFF;
   return pixels;
 }
 
+// An icon drawn at the top left of a width x height area filled with one
+// colour, in the pixel format of CaptureScreen; at its own size unless given.
+std::vector<COLORREF> Render(HICON icon, int width, int height, COLORREF background,
+                             int iconSize = 0) {
+  return Picture(width, height, [&](HDC memory) {
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, icon, iconSize, iconSize, 0, nullptr, DI_NORMAL);
+  });
+}
+
 }  // namespace
+
+std::vector<COLORREF> CaptureScreen(const Box& box) {
+  return Picture(box.width, box.height, [&](HDC memory) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(memory, 0, 0, box.width, box.height, screen, box.left, box.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
+}
 
 std::ostream& operator<<(std::ostream& out, StandardIcon icon) {
   switch (icon) {
@@ -283,6 +278,31 @@ StandardIcon IdentifyIcon(const Box& box) {
     if (opaque > shown.size() / 4 && same * 100 >= opaque * 98) return kind;
   }
   return StandardIcon::None;
+}
+
+bool ShowsIcon(const Box& area, HICON icon, int size) {
+  if (!icon || size <= 0 || area.width < size || area.height < size) return false;
+  const std::vector<COLORREF> shown = CaptureScreen(area);
+  const auto onBlack = Render(icon, size, size, RGB(0, 0, 0), size);
+  const auto onWhite = Render(icon, size, size, RGB(255, 255, 255), size);
+  std::vector<std::size_t> opaque;
+  for (std::size_t i = 0; i < onBlack.size(); ++i)
+    if (onBlack[i] == onWhite[i]) opaque.push_back(i);
+  if (opaque.size() < onBlack.size() / 4) return false;
+  const auto width = static_cast<std::size_t>(size),
+             areaWidth = static_cast<std::size_t>(area.width);
+  for (int top = 0; top + size <= area.height; ++top) {
+    for (int left = 0; left + size <= area.width; ++left) {
+      std::size_t same = 0;
+      for (std::size_t i : opaque) {
+        const std::size_t at = (static_cast<std::size_t>(top) + i / width) * areaWidth +
+                               static_cast<std::size_t>(left) + i % width;
+        if (shown[at] == onBlack[i]) ++same;
+      }
+      if (same * 100 >= opaque.size() * 98) return true;
+    }
+  }
+  return false;
 }
 
 }  // namespace support

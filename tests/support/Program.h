@@ -103,5 +103,10 @@ std::vector<COLORREF> CaptureScreen(const Box& box);
 enum class StandardIcon { None, Error, Warning, Information, Question };
 std::ostream& operator<<(std::ostream& out, StandardIcon icon);
 StandardIcon IdentifyIcon(const Box& box);
+// Whether the screen shows icon, drawn at size x size pixels, anywhere
+// inside area: its opaque pixels as they are, the rest let through. A
+// window's icon cannot be read from another process under Wine (WM_GETICON
+// and the class icon come back empty), but its caption shows it.
+bool ShowsIcon(const Box& area, HICON icon, int size);
 
 }  // namespace support
