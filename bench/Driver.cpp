@@ -212,46 +212,23 @@ bool ShowsPainted(const std::vector<std::uint32_t>& inside) {
 }
 
 bool Painted(const Form& form) {
-  RECT whole;
-  GetWindowRect(form.window, &whole);
-  const int width = whole.right - whole.left, height = whole.bottom - whole.top;
-  if (width <= 0 || height <= 0) return false;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, whole.left, whole.top, SRCCOPY);
-  GdiFlush();
-  bool painted = bits != nullptr;
+  const support::Box whole = support::ScreenBox(form.window);
+  if (whole.width <= 0 || whole.height <= 0) return false;
+  const std::vector<COLORREF> shown = support::CaptureScreen(whole);
   for (HWND control : {form.die1, form.die2, form.button}) {
-    if (!painted) break;
-    RECT box;
-    GetWindowRect(control, &box);
+    const support::Box box = support::ScreenBox(control);
     // Inside its border, in the copy's coordinates.
-    const LONG left = std::max(box.left + 3 - whole.left, 0L),
-               right = std::min(box.right - 3 - whole.left, static_cast<LONG>(width)),
-               top = std::max(box.top + 3 - whole.top, 0L),
-               bottom = std::min(box.bottom - 3 - whole.top, static_cast<LONG>(height));
+    const int left = std::max(box.left + 3 - whole.left, 0),
+              right = std::min(box.left + box.width - 3 - whole.left, whole.width),
+              top = std::max(box.top + 3 - whole.top, 0),
+              bottom = std::min(box.top + box.height - 3 - whole.top, whole.height);
     std::vector<std::uint32_t> inside;
-    for (LONG y = top; y < bottom; ++y) {
-      const auto* row = static_cast<const std::uint32_t*>(bits) + y * width;
-      for (LONG x = left; x < right; ++x) inside.push_back(row[x] & 0xFFFFFF);
-    }
-    painted = ShowsPainted(inside);
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        inside.push_back(shown[static_cast<std::size_t>(y * whole.width + x)]);
+    if (!ShowsPainted(inside)) return false;
   }
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return painted;
+  return true;
 }
 
 // Off the place where the next window will appear.
