@@ -162,6 +162,10 @@ std::string TitleOf(const std::string& exePath) {
 
 void RobustTest::LaunchReady(const std::string& exe, bool measure) {
   ASSERT_NO_FATAL_FAILURE(DiceTest::LaunchReady(exe));
+  // The activation that brought the form to the front may still be
+  // selecting the text of Die1: a test that takes the form's state now
+  // must see it done.
+  ASSERT_TRUE(Settle(w.label1)) << "the program does not settle after launch";
   if (!measure) return;
   // Memory is taken after the probe has run, whose own allocations stay
   // with the heap: every later figure includes them too.
