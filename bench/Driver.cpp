@@ -326,9 +326,14 @@ void Run(const Launch& launch) {
     return;
   }
   std::optional<Form> form;
-  double painted = 0;
+  double mapped = 0, painted = 0;
   while (NowMs() - start < 20000) {
-    if (!form) form = VisibleForm(process.dwProcessId);
+    if (!form) {
+      // Mapped: visible with its controls. In the session's Wine desktop a
+      // top-level has no X window of its own; showing it is its mapping.
+      form = VisibleForm(process.dwProcessId);
+      if (form) mapped = NowMs();
+    }
     if (form && Painted(*form)) {
       painted = NowMs();
       break;
@@ -345,6 +350,7 @@ void Run(const Launch& launch) {
     if (pid.empty()) {
       Fail(launch.who, "no Linux process found");
     } else if (!launch.countTimers) {
+      Sample("mapped_ms", launch.who, mapped - start);
       Sample("startup_ms", launch.who, painted - start);
       Sample("memory_kib", launch.who, PeakResidentKiB(pid));
       PROCESS_MEMORY_COUNTERS counters{};

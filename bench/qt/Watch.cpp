@@ -5,11 +5,11 @@
 //
 //   Watch OUT DICE FLOOR LAUNCHES
 //
-// Start-up runs from just before the fork to the window painted as the
-// screen shows it: a mapped top-level of the launched process titled Form1,
-// and in a copy of the screen each edit box and the button with one colour,
-// its background, over most of its inside and a few pixels of quite another,
-// its text. The window is looked for every millisecond, by a round trip to
+// Start-up runs from just before the fork to the window mapped, a viewable
+// top-level of the launched process titled Form1, and on to the window
+// painted as the screen shows it: in a copy of the screen each edit box and
+// the button with one colour, its background, over most of its inside and a
+// few pixels of quite another, its text. The window is looked for every millisecond, by a round trip to
 // the server each; the tools (xwininfo, xdotool) would cost ten times that,
 // which shows at these figures. Peak memory is VmHWM of the process a fixed
 // settle after that.
@@ -202,11 +202,14 @@ void Run(const char* who, const std::string& exe) {
     _exit(127);
   }
   Window form = None;
-  double painted = 0;
+  double mapped = 0, painted = 0;
   int status = 0;
   bool exited = false;
   while (NowMs() - start < TimeoutMs) {
-    if (form == None) form = MappedForm(pid);
+    if (form == None) {
+      form = MappedForm(pid);
+      if (form != None) mapped = NowMs();
+    }
     if (form != None && Painted(form)) {
       painted = NowMs();
       break;
@@ -224,6 +227,7 @@ void Run(const char* who, const std::string& exe) {
   } else {
     // What the window up costs, once its first paint is done.
     SleepMs(SettleMs);
+    Sample("native_mapped_ms", who, mapped - start);
     Sample("native_startup_ms", who, painted - start);
     Sample("native_memory_kib", who, PeakResidentKiB(pid));
   }
