@@ -40,6 +40,7 @@ class TNotifyEvent {
 };
 
 class TPersistent;
+class TComponent;
 
 // How a form description reaches one property. A setter throws EConvertError
 // for a value that its property cannot take.
@@ -50,10 +51,13 @@ struct TPropertyInfo {
   using SetIdentifier = void (*)(TPersistent&, std::string_view);
   using SetSet = void (*)(TPersistent&, std::span<const std::string>);
   using SetEvent = void (*)(TPersistent&, TNotifyEvent);
+  // Another component of the form, by name; set once every one exists.
+  using SetReference = void (*)(TPersistent&, TComponent*);
   using GetObject = TPersistent& (*)(TPersistent&);  // a nested object, as in Font.Name
 
   std::string_view Name;
-  std::variant<SetInteger, SetString, SetBoolean, SetIdentifier, SetSet, SetEvent, GetObject>
+  std::variant<SetInteger, SetString, SetBoolean, SetIdentifier, SetSet, SetEvent, SetReference,
+               GetObject>
       Access;
 };
 
@@ -117,6 +121,12 @@ TPropertyInfo SetProperty(std::string_view name) {
 template <auto Setter>
 TPropertyInfo EventProperty(std::string_view name) {
   return {name, TPropertyInfo::SetEvent{[](TPersistent& self, TNotifyEvent value) {
+            (static_cast<vcl_detail::ClassOf<Setter>&>(self).*Setter)(value);
+          }}};
+}
+template <auto Setter>
+TPropertyInfo ReferenceProperty(std::string_view name) {
+  return {name, TPropertyInfo::SetReference{[](TPersistent& self, TComponent* value) {
             (static_cast<vcl_detail::ClassOf<Setter>&>(self).*Setter)(value);
           }}};
 }

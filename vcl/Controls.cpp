@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "vcl/Forms.h"
+#include "vcl/SysUtils.h"
 
 std::int32_t ScaleValue(std::int32_t value, std::int32_t multiplier, std::int32_t divisor) {
   const std::int64_t product = std::int64_t{value} * multiplier;
@@ -39,7 +40,13 @@ void TControl::ScaleBy(std::int32_t multiplier, std::int32_t divisor) {
             ScaleValue(FWidth, multiplier, divisor), ScaleValue(FHeight, multiplier, divisor));
 }
 
-std::string TControl::ControlText() const { return FText; }
+void TControl::SetControlText(const std::string& text) {
+  // Compared with what it shows, typing included: an equal write must leave
+  // the window, its caret and its selection alone.
+  const bool same = ShownText() == text;
+  FText = text;
+  if (!same) TextChanged();
+}
 
 char TControl::Accelerator() const {
   for (std::size_t i = 0; i + 1 < FText.size(); ++i) {
@@ -77,6 +84,20 @@ void TWinControl::HandleNeeded() {
     if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
   }
   LinkLabels();
+}
+
+void TWinControl::CreateWnd() { throw Exception("Class of '" + Name() + "' cannot make a window"); }
+
+THandle TWinControl::ParentHandle() const {
+  TWinControl* parent = Parent();
+  if (!parent) throw Exception("Control '" + Name() + "' has no parent window");
+  parent->HandleNeeded();
+  return parent->Handle();
+}
+
+void TWinControl::Entered(TFocusCause cause) {
+  if (TForm* form = ParentForm()) form->FActiveControl = this;
+  DoEnter(cause);
 }
 
 TForm* TWinControl::ParentForm() const {

@@ -12,6 +12,10 @@ class TWinControl;
 // The platform's object behind a control (a window, a widget). Only the
 // backend knows what it is.
 using THandle = void*;
+
+// How a control got the keyboard focus. Only the keyboard (Tab, an
+// accelerator, the window's activation) selects an edit box's whole text.
+enum class TFocusCause { Keyboard, Mouse, Popup };
 // A platform object that its holder releases, however the backend does it.
 using TOwnedHandle = std::unique_ptr<void, void (*)(void*)>;
 
@@ -41,13 +45,19 @@ class TControl : public TComponent {
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
  protected:
-  // Caption of a label or button, Text of an edit box.
-  std::string ControlText() const;
+  // Caption of a label or button, Text of an edit box, as last set.
+  const std::string& ControlText() const { return FText; }
+  // Writing the text that the control shows now does nothing at all, so
+  // that an edit box keeps its caret and selection.
   void SetControlText(const std::string& text);
+  // What the control shows now: a windowed one reads its window.
+  virtual std::string ShownText() const { return FText; }
   // The accelerator of a caption: the character after a single '&', or 0.
   char Accelerator() const;
 
+  // Hooks for the backend: the bounds or the text changed.
   virtual void BoundsChanged() {}
+  virtual void TextChanged() {}
 
  private:
   TWinControl* FParent = nullptr;
@@ -81,33 +91,47 @@ class TWinControl : public TControl {
   // The children that take the focus, in tab order.
   std::vector<TWinControl*> TabList() const;
 
+  // Backend: the focus goes to the window.
   void SetFocus();
+  // Backend: the window has the focus.
   bool Focused() const;
   // Backend: the window is there, shown and enabled.
   bool CanFocus() const;
+  // Called by the backend when the control has got the focus: its form
+  // remembers it, to give it back when the form is activated again.
+  void Entered(TFocusCause cause);
 
   // The text of the window itself: what the user may have typed.
-  std::string WindowText() const;
+  std::string WindowText() const { return FHandle ? HandleText() : ControlText(); }
 
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
  protected:
-  // Backend: make and destroy the platform's window for this control.
+  // Backend: makes the platform's window for this control; a class that
+  // has none raises an error naming the control.
   virtual void CreateWnd();
-  // Backend: tell the platform which control each child label names, once
+  // The parent's window, made now if need be, for a child's window to go
+  // in; an error for a control with no parent.
+  THandle ParentHandle() const;
+  // Backend: tells the platform which control each child label names, once
   // every child window exists.
   void LinkLabels();
+  // Backend: destroys the window, and with it those of the children.
   void DestroyHandle();
+  // Backend: the window's own text.
+  std::string HandleText() const;
+  virtual void DoEnter(TFocusCause) {}
+  std::string ShownText() const override { return WindowText(); }
   void BoundsChanged() override;
-
-  THandle FHandle = nullptr;  // a child's window is destroyed with its parent's
+  void TextChanged() override;
 
  private:
+  THandle FHandle = nullptr;  // a child's window is destroyed with its parent's
   std::vector<TControl*> FControls;
   std::int32_t FTabOrder = -1;
 
   friend class TControl;
-  friend struct TBackend;
+  friend struct TBackend;  // ties the window to the control, and unties it
 };
 
 // Rounds value * multiplier / divisor to the nearest integer, halves away from zero.

@@ -1,5 +1,6 @@
 #include "vcl/ExtCtrls.h"
 
+#include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
 
 void TTimer::SetEnabled(bool value) {
@@ -24,6 +25,21 @@ void TTimer::SetInterval(std::int32_t milliseconds) {
 void TTimer::SetOnTimer(TNotifyEvent handler) {
   FOnTimer = handler;
   UpdateTimer();
+}
+
+void TTimer::Timer() noexcept {
+  Application->Guard([this] {
+    if (FEnabled) FOnTimer(this);
+  });
+}
+
+void TTimer::UpdateTimer() {
+  // Starting the system's timer again would restart the period: only here,
+  // on a change.
+  FTicks.reset();
+  if (!FEnabled || FInterval == 0 || !FOnTimer) return;
+  FTicks = StartTicks(FInterval);
+  if (!FTicks) throw EOutOfResources("Not enough timers available");
 }
 
 const TPropertyInfo* TTimer::FindProperty(std::string_view name) const {

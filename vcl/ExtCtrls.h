@@ -9,8 +9,7 @@
 class TTimer : public TComponent {
  public:
   static constexpr std::string_view ClassName = "TTimer";
-  explicit TTimer(TComponent* AOwner);
-  ~TTimer() override;
+  using TComponent::TComponent;
 
   bool Enabled() const { return FEnabled; }
   // Enabling an enabled timer does nothing: the period is not restarted.
@@ -22,20 +21,21 @@ class TTimer : public TComponent {
 
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
-  // Called by the backend for each tick.
-  void Timer() {
-    if (FEnabled) FOnTimer(this);
-  }
+  // Called by the backend for each tick; what the handler raises goes to
+  // the error box.
+  void Timer() noexcept;
 
  private:
-  // Backend: the system's timer runs while Enabled, with an Interval and a
-  // handler. Restarts it; raises EOutOfResources when none can be had.
+  // The system's timer runs while Enabled, with an Interval and a handler.
+  // Restarts it; raises EOutOfResources when none can be had.
   void UpdateTimer();
+  // Backend: a running system timer that calls Timer every interval
+  // milliseconds until the handle goes; an empty handle when the system has
+  // none to give.
+  TOwnedHandle StartTicks(std::uint32_t interval);
 
   bool FEnabled = true;
   std::uint32_t FInterval = 1000;
   TNotifyEvent FOnTimer;
-  TOwnedHandle FWindow{nullptr, nullptr};  // receives the ticks
-
-  friend struct TBackend;
+  TOwnedHandle FTicks{nullptr, nullptr};
 };

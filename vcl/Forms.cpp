@@ -34,6 +34,29 @@ const TPropertyInfo* TForm::FindProperty(std::string_view name) const {
   return found ? found : TControl::FindProperty(name);  // no TabOrder
 }
 
+bool TForm::KeyPress(const TKeyPress& key, TWinControl* focused, bool focusedTakesText) {
+  switch (key.Kind) {
+    case TKeyPress::Tab:
+      if (key.Ctrl || key.Alt) return false;
+      SelectNext(focused, !key.Shift);
+      return true;
+    case TKeyPress::Enter:
+      return !key.Shift && !key.Ctrl && !key.Alt && ClickDefaultButton();
+    case TKeyPress::Character:
+      if (key.Ctrl || (!key.Alt && focusedTakesText)) return false;
+      return Accelerate(key.Char);
+  }
+  return false;
+}
+
+void TForm::Close() {
+  if (Application->MainForm() == this) {
+    Application->Terminate();
+  } else if (HandleAllocated()) {
+    Hide();
+  }
+}
+
 bool TForm::SelectNext(TWinControl* current, bool forward) {
   const std::vector<TWinControl*> list = TabList();
   if (list.empty()) return false;
@@ -115,6 +138,17 @@ void TApplication::Initialize() {
   FTitle = ApplicationTitle(ExecutablePath());
   InitializePlatform();
 }
+
+void TApplication::Terminate() {
+  FTerminated = true;
+  QuitLoop();
+}
+
+void TApplication::ShowException(const std::exception& error) {
+  ErrorBox(ErrorBoxText(error.what()));
+}
+
+void TApplication::ShowUnknownException() noexcept { ErrorBox("Unknown error."); }
 
 void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
   try {

@@ -10,6 +10,17 @@
 
 class TButton;
 
+// A key as a form sees it before its focused control does, translated by
+// the backend from its platform's key event.
+struct TKeyPress {
+  enum TKind { Tab, Enter, Character };
+  TKind Kind = Character;
+  char32_t Char = 0;  // for a Character: the key's character, either case
+  bool Shift = false;
+  bool Ctrl = false;
+  bool Alt = false;
+};
+
 // A top-level window whose controls come from its form description.
 class TForm : public TWinControl {
  public:
@@ -27,8 +38,13 @@ class TForm : public TWinControl {
   TWinControl* ActiveControl() const { return FActiveControl; }
   TButton* DefaultButton() const;
 
-  // The keys that a form answers before its focused control sees them,
-  // each true when it acted. The backends map their key events onto them.
+  // The keys that a form answers before its focused control sees them:
+  // Tab and Shift+Tab move the focus in tab order; Enter with no Shift,
+  // Ctrl or Alt clicks the default button; Alt+letter is an accelerator, and
+  // so is the bare letter where the focused control takes no typed text.
+  // True when the form acted: the key goes no further.
+  bool KeyPress(const TKeyPress& key, TWinControl* focused, bool focusedTakesText);
+
   // Tab and Shift+Tab: the next control in tab order that can take the focus.
   bool SelectNext(TWinControl* current, bool forward);
   // Enter with no Shift, Ctrl or Alt: the default button is clicked.
@@ -38,8 +54,15 @@ class TForm : public TWinControl {
   // Where the focus goes when the form is activated.
   TWinControl* FocusTarget() const;
 
+  // Backend: the window shown, in front and active.
   void Show();
+  // Backend: the window hidden.
+  void Hide();
+  // The main form's closing ends the program; another form is hidden.
   void Close();
+
+  // The platform's font for this screen, which every control uses.
+  THandle FontHandle() const { return FFontHandle.get(); }
 
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
@@ -52,8 +75,7 @@ class TForm : public TWinControl {
   std::int32_t CreateScreenFont();
 
   friend class TApplication;
-  friend class TWinControl;  // a control that goes is no longer active
-  friend struct TBackend;
+  friend class TWinControl;  // a control that gets the focus is the active one
 
   TFont FFont;
   std::int32_t FPixelsPerInch = 96;
@@ -80,11 +102,14 @@ class TApplication : public TComponent {
     reference = form;
     LoadForm(*form, T::Published);
   }
+  // Backend: shows the main form and runs the loop until Terminate.
   void Run();
-  // Handles the messages waiting now, as Run does, and returns.
+  // Backend: handles the messages waiting now, as Run does, and returns.
   void ProcessMessages();
+  // The loop ends, once back in it; Run after it shows nothing.
   void Terminate();
-  // The program shrinks to its taskbar button, and comes back from it.
+  bool Terminated() const { return FTerminated; }
+  // Backend: the program shrinks to its taskbar button, and comes back from it.
   void Minimize();
   void Restore();
 
@@ -92,7 +117,7 @@ class TApplication : public TComponent {
   // The executable's file name as the title rule makes it: "DICE.EXE" -> "Dice".
   const std::string& Title() const { return FTitle; }
 
-  // The error box, with the title as caption.
+  // The error box, with the title as caption and the error icon.
   void ShowException(const std::exception& error);
   // Runs an event handler; whatever it throws goes to the error box.
   template <typename F>
@@ -109,7 +134,6 @@ class TApplication : public TComponent {
   THandle Handle() const { return FHandle.get(); }
 
  private:
-  friend struct TBackend;
   friend class TForm;  // a main form that goes tells the application
   void LoadForm(TForm& form, const TPublishedMembers& members);
   void ShowUnknownException() noexcept;
@@ -117,11 +141,16 @@ class TApplication : public TComponent {
   // Backend: the platform's share of Initialize, and what it knows.
   void InitializePlatform();
   static std::string ExecutablePath();
-  // The resource of this name compiled into the program.
+  // Backend: the resource of this name compiled into the program.
   static std::string ResourceText(std::string_view name);
+  // Backend: the error box itself.
+  void ErrorBox(const std::string& text) noexcept;
+  // Backend: the loop is told to end.
+  void QuitLoop();
 
   TForm* FMainForm = nullptr;
   std::string FTitle;
+  bool FTerminated = false;
   TOwnedHandle FHandle{nullptr, nullptr};
 };
 

@@ -5,22 +5,21 @@
 const TPropertyInfo* TLabel::FindProperty(std::string_view name) const {
   static const TPropertyInfo properties[] = {
       StringProperty<&TLabel::SetCaption>("Caption"),
-      IdentifierProperty<&TLabel::SetFocusControlName>("FocusControl"),
+      ReferenceProperty<&TLabel::SetFocusControlComponent>("FocusControl"),
   };
   const TPropertyInfo* found = FindIn(properties, name);
   return found ? found : TControl::FindProperty(name);  // no TabOrder
 }
 
-void TLabel::Loaded() {
-  if (FFocusControlName.empty()) return;
-  TComponent* owner = Owner();
-  auto* control =
-      owner ? dynamic_cast<TWinControl*>(owner->FindComponent(FFocusControlName)) : nullptr;
-  if (!control) {
-    throw EConvertError("FocusControl of '" + Name() + "' names no control of its form: '" +
-                        FFocusControlName + "'");
-  }
+void TLabel::SetFocusControlComponent(TComponent* component) {
+  auto* control = dynamic_cast<TWinControl*>(component);
+  if (!control) throw EConvertError("'" + component->Name() + "' is no windowed control");
   FFocusControl = control;
+}
+
+void TEdit::DoEnter(TFocusCause cause) {
+  // A click places the caret; a popup menu gives the focus back as it was.
+  if (cause == TFocusCause::Keyboard) SelectAll();
 }
 
 const TPropertyInfo* TEdit::FindProperty(std::string_view name) const {

@@ -18,16 +18,15 @@ class TLabel : public TWinControl {
   void SetFocusControl(TWinControl* control) { FFocusControl = control; }
 
   const TPropertyInfo* FindProperty(std::string_view name) const override;
-  void Loaded() override;
 
  protected:
   void CreateWnd() override;
 
  private:
-  void SetFocusControlName(std::string_view name) { FFocusControlName = name; }
+  // From a description, which may name any of the form's components.
+  void SetFocusControlComponent(TComponent* component);
 
   TWinControl* FFocusControl = nullptr;
-  std::string FFocusControlName;  // resolved once every sibling exists
 };
 
 // A one-line edit box. It selects all its text when it gets the focus other
@@ -42,10 +41,14 @@ class TEdit : public TWinControl {
   // Writing what the box already holds does nothing: caret and selection stay.
   void SetText(const std::string& text) { SetControlText(text); }
 
+  // Backend: the whole text selected, the caret at its end.
+  void SelectAll();
+
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
  protected:
   void CreateWnd() override;
+  void DoEnter(TFocusCause cause) override;
 };
 
 class TButton : public TWinControl {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -29,7 +30,12 @@ using Pair = std::pair<int, int>;
 const std::vector<Pair> FirstRoll = {{1, 1}, {6, 2}, {2, 5}, {2, 1}, {3, 3}, {1, 3}, {1, 6},
                                      {1, 2}, {6, 3}, {5, 2}, {5, 6}, {5, 2}, {1, 2}, {3, 2},
                                      {5, 2}, {3, 1}, {6, 2}, {5, 6}, {3, 6}, {5, 1}, {1, 1}};
-const Pair SecondRollFirstPair = {4, 1};
+// The 21 after them, the deal of a second full roll; worked out apart from
+// the engine, from the recurrence and the high-half mapping alone.
+const std::vector<Pair> SecondRoll = {{4, 1}, {4, 1}, {5, 4}, {5, 5}, {4, 2}, {5, 4}, {6, 4},
+                                      {6, 2}, {5, 2}, {1, 5}, {3, 6}, {4, 4}, {6, 5}, {3, 1},
+                                      {5, 6}, {5, 5}, {2, 1}, {6, 5}, {4, 6}, {5, 2}, {1, 4}};
+const Pair SecondRollFirstPair = SecondRoll.front();
 
 using GeneratorTest = Engine;
 
@@ -116,17 +122,12 @@ struct Window {
   }
 };
 
-std::vector<Pair> Sequence(std::size_t from, std::size_t count) {
-  // The generator's pairs from launch, however many rolls they span.
-  std::uint32_t saved = GeneratorSeed;
-  GeneratorSeed = 0;
-  std::vector<Pair> pairs;
-  for (std::size_t i = 0; i < from + count; ++i) {
-    int first = NextInRange(6) + 1;
-    int second = NextInRange(6) + 1;
-    if (i >= from) pairs.emplace_back(first, second);
-  }
-  GeneratorSeed = saved;
+// The first count pairs dealt from launch, however many rolls they span.
+std::vector<Pair> Deal(std::size_t count) {
+  std::vector<Pair> pairs = FirstRoll;
+  pairs.insert(pairs.end(), SecondRoll.begin(), SecondRoll.end());
+  EXPECT_LE(count, pairs.size()) << "a script longer than the known deal";
+  pairs.resize(std::min(count, pairs.size()));
   return pairs;
 }
 
@@ -187,7 +188,7 @@ TEST_P(RollScript, ShowsTheSequenceInOrderAndStopsWhenDone) {
     if (*step == 'S') window.Start();
     if (*step == 'T') window.Tick();
   }
-  EXPECT_EQ(window.Pairs(), Sequence(0, c.pairs));
+  EXPECT_EQ(window.Pairs(), Deal(c.pairs));
   EXPECT_EQ(window.timerEnabled, c.timerRunsAtEnd);
   EXPECT_EQ(RollsLeft, c.rollsLeftAtEnd);
   EXPECT_EQ(GeneratorSeed == 0, c.pairs == 0);

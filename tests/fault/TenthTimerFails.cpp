@@ -1,7 +1,7 @@
 // Linked into a test build of the program: every tenth request for a timer
 // fails, as when the system runs short now and then, so that a run of
 // Starts meets the failure between rolls that work.
-#include "vcl/win32/Backend.h"
+#include "vcl/win32/TimerService.h"
 
 namespace {
 

@@ -198,8 +198,6 @@ struct RuntimeImport {
 const RuntimeImport RuntimeImports[] = {
     {"KERNEL32.dll", "LoadLibraryA",
      "libgcc's crtbegin.o: keeps a libgcc DLL loaded while its unwind tables are registered"},
-    {"msvcrt.dll", "_open", "libssp's ssp.o: opens the console to report a smashed stack"},
-    {"msvcrt.dll", "_write", "libssp's ssp.o: writes that report"},
 };
 
 const RuntimeImport* OfTheRuntime(const pe::Import& import) {

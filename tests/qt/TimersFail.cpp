@@ -1,6 +1,6 @@
 // Linked into a test build of the program: the system never has a timer to
 // give, so that Start meets the failure that a user could meet.
-#include "vcl/qt/Backend.h"
+#include "vcl/qt/TimerService.h"
 
 namespace {
 

@@ -1,24 +1,15 @@
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
-#include <QtGui/QFontMetrics>
+#include <QtGui/QFocusEvent>
 #include <QtGui/QIcon>
 #include <QtGui/QImageReader>
-#include <QtGui/QKeyEvent>
 #include <QtGui/QPixmap>
-#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
-#include <cctype>
-#include <cmath>
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
-#include "vcl/ExtCtrls.h"
-#include "vcl/FormReader.h"
 #include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
 #include "vcl/qt/Backend.h"
 
@@ -29,10 +20,19 @@ int ArgumentCount = 1;
 std::string ProgramPath;
 char* Arguments[] = {nullptr, nullptr};
 
-bool Terminated = false;
+TFocusCause CauseOf(Qt::FocusReason reason) {
+  switch (reason) {
+    case Qt::MouseFocusReason:
+      return TFocusCause::Mouse;
+    case Qt::PopupFocusReason:
+      return TFocusCause::Popup;
+    default:
+      return TFocusCause::Keyboard;
+  }
+}
 
 // Sees every event before its widget does: the forms' keys, and the focus
-// of edit boxes.
+// of controls.
 class TEventFilter final : public QObject {
  public:
   using QObject::QObject;
@@ -55,20 +55,13 @@ class TEventFilter final : public QObject {
         // Once, at the focused widget: not again as the key goes up to its parents.
         QWidget* focus = QApplication::focusWidget();
         if (focus && focus != widget) return false;
-        return TBackend::FormKey(*widget, static_cast<QKeyEvent&>(event));
+        return IsFormKey(*widget, static_cast<QKeyEvent&>(event));
       }
-      case QEvent::FocusIn: {
-        TWinControl* control = ControlOf(widget);
-        if (!control) return false;
-        TBackend::RememberFocus(*control);
-        // A click places the caret instead; a popup menu gives the focus back.
-        const Qt::FocusReason reason = static_cast<QFocusEvent&>(event).reason();
-        auto* edit = qobject_cast<QLineEdit*>(widget);
-        if (edit && reason != Qt::MouseFocusReason && reason != Qt::PopupFocusReason) {
-          edit->selectAll();
+      case QEvent::FocusIn:
+        if (TWinControl* control = ControlOf(widget)) {
+          control->Entered(CauseOf(static_cast<QFocusEvent&>(event).reason()));
         }
         return false;
-      }
       default:
         return false;
     }
@@ -111,7 +104,7 @@ void TApplication::InitializePlatform() {
 }
 
 void TApplication::Run() {
-  if (FMainForm && !Terminated) {
+  if (FMainForm && !FTerminated) {
     FMainForm->Show();
     QApplication::exec();
   }
@@ -121,10 +114,7 @@ void TApplication::Run() {
 
 void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
-void TApplication::Terminate() {
-  Terminated = true;
-  QCoreApplication::exit(0);
-}
+void TApplication::QuitLoop() { QCoreApplication::exit(0); }
 
 void TApplication::Minimize() {
   if (QWidget* widget = FMainForm ? WidgetOf(*FMainForm) : nullptr) widget->showMinimized();
@@ -137,27 +127,15 @@ void TApplication::Restore() {
   }
 }
 
-namespace {
-
-void ErrorBox(const std::string& title, const std::string& text) {
-  TForm* main = Application->MainForm();
-  QWidget* owner = main ? WidgetOf(*main) : nullptr;
-  if (owner && !owner->isVisible()) owner = nullptr;
-  QMessageBox box(QMessageBox::Critical, ToQString(title), ToQString(text), QMessageBox::Ok, owner);
-  // Without a window manager nobody else gives the box the keyboard.
-  QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
-  box.exec();
-}
-
-}  // namespace
-
-void TApplication::ShowException(const std::exception& error) {
-  ErrorBox(FTitle, ErrorBoxText(error.what()));
-}
-
-void TApplication::ShowUnknownException() noexcept {
+void TApplication::ErrorBox(const std::string& text) noexcept {
   try {
-    ErrorBox(FTitle, "Unknown error.");
+    QWidget* owner = FMainForm ? WidgetOf(*FMainForm) : nullptr;
+    if (owner && !owner->isVisible()) owner = nullptr;
+    QMessageBox box(QMessageBox::Critical, ToQString(FTitle), ToQString(text), QMessageBox::Ok,
+                    owner);
+    // Without a window manager nobody else gives the box the keyboard.
+    QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
+    box.exec();
   } catch (...) {
     // Nothing is left to show it with.
   }

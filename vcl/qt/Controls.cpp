@@ -5,9 +5,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
-#include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
 #include "vcl/qt/Backend.h"
 
 namespace {
@@ -30,25 +28,10 @@ void TBackend::SetHandle(TWinControl& control, QWidget* widget) {
   QObject::connect(widget, &QObject::destroyed, [&control] { control.FHandle = nullptr; });
 }
 
-QWidget* TBackend::ParentWidget(TWinControl& control) {
-  TWinControl* parent = control.Parent();
-  if (!parent) throw Exception("Control '" + control.Name() + "' has no parent window");
-  parent->HandleNeeded();
-  return WidgetOf(*parent);
-}
-
-void TBackend::AdoptChild(TWinControl& control, QWidget& widget) {
-  SetHandle(control, &widget);
+void AdoptChild(TWinControl& control, QWidget& widget) {
+  TBackend::SetHandle(control, &widget);
   widget.setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
   widget.show();  // with its parent, or now when the parent is already shown
-}
-
-TForm* TBackend::FormOf(const QWidget* widget) {
-  return widget ? dynamic_cast<TForm*>(ControlOf(widget->window())) : nullptr;
-}
-
-void TBackend::RememberFocus(TWinControl& control) {
-  if (TForm* form = control.ParentForm()) form->FActiveControl = &control;
 }
 
 // A label names the control that it labels for screen readers: its buddy.
@@ -69,8 +52,6 @@ void TWinControl::LinkLabels() {
   }
 }
 
-void TWinControl::CreateWnd() { throw Exception("Class of '" + Name() + "' cannot make a window"); }
-
 void TWinControl::DestroyHandle() {
   delete static_cast<QWidget*>(FHandle);  // clears FHandle on the way
   FHandle = nullptr;
@@ -80,6 +61,22 @@ void TWinControl::BoundsChanged() {
   QWidget* widget = WidgetOf(*this);
   if (!widget || widget->isWindow()) return;  // a form places its frame itself
   widget->setGeometry(Left(), Top(), Width(), Height());
+}
+
+void TWinControl::TextChanged() {
+  QWidget* widget = WidgetOf(*this);
+  if (!widget) return;
+  const QString value = ToQString(ControlText());
+  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
+    edit->setText(value);
+  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
+    label->setText(value);
+  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
+    button->setText(value);
+    button->setShortcut(QKeySequence());  // the form answers accelerators itself
+  } else {
+    widget->setWindowTitle(value);
+  }
 }
 
 void TWinControl::SetFocus() {
@@ -96,31 +93,10 @@ bool TWinControl::Focused() const {
   return widget && widget->hasFocus();
 }
 
-std::string TWinControl::WindowText() const {
+std::string TWinControl::HandleText() const {
   QWidget* widget = WidgetOf(*this);
-  if (!widget) return ControlText();
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQString(edit->text());
   if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQString(button->text());
   return FromQString(widget->windowTitle());
-}
-
-void TControl::SetControlText(const std::string& text) {
-  FText = text;
-  auto* windowed = dynamic_cast<TWinControl*>(this);
-  QWidget* widget = windowed ? WidgetOf(*windowed) : nullptr;
-  // Compared with what the widget shows, typing included: an equal write
-  // must leave the widget, its caret and its selection alone.
-  if (!widget || windowed->WindowText() == text) return;
-  const QString value = ToQString(text);
-  if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
-    edit->setText(value);
-  } else if (auto* label = qobject_cast<QLabel*>(widget)) {
-    label->setText(value);
-  } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(value);
-    button->setShortcut(QKeySequence());  // the form answers accelerators itself
-  } else {
-    widget->setWindowTitle(value);
-  }
 }

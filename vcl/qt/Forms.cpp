@@ -1,11 +1,9 @@
 #include "vcl/Forms.h"
 
-#include <QtGui/QCloseEvent>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <algorithm>
 #include <cmath>
@@ -27,11 +25,13 @@ class TFormWidget final : public QWidget {
  protected:
   bool event(QEvent* event) override {
     bool handled = true;  // one that failed goes no further
-    Application->Guard([&] { handled = TBackend::FormEvent(FForm, *event); });
+    Application->Guard([&] { handled = FormEvent(*event); });
     return handled || QWidget::event(event);
   }
 
  private:
+  bool FormEvent(QEvent& event);
+
   TForm& FForm;
 };
 
@@ -47,10 +47,6 @@ void PlaceFrame(const TForm& form, TFormWidget& widget) {
 }
 
 }  // namespace
-
-const QFont* TBackend::FontOf(const TForm& form) {
-  return static_cast<const QFont*>(form.FFontHandle.get());
-}
 
 std::int32_t TForm::CreateScreenFont() {
   const QScreen* screen = QGuiApplication::primaryScreen();
@@ -70,7 +66,7 @@ void TForm::CreateWnd() {
   auto* widget = new TFormWidget(*this);
   TBackend::SetHandle(*this, widget);
   widget->setWindowTitle(ToQString(Caption()));
-  if (const QFont* font = TBackend::FontOf(*this)) widget->setFont(*font);
+  if (auto* font = static_cast<const QFont*>(FontHandle())) widget->setFont(*font);
   widget->move(Left(), Top());
   widget->resize(Width(), Height());
 }
@@ -83,26 +79,20 @@ void TForm::Show() {
   widget->activateWindow();
 }
 
-void TForm::Close() {
-  if (Application->MainForm() == this) {
-    Application->Terminate();
-  } else if (QWidget* widget = WidgetOf(*this)) {
-    widget->hide();
-  }
+void TForm::Hide() {
+  if (QWidget* widget = WidgetOf(*this)) widget->hide();
 }
 
-bool TBackend::FormEvent(TForm& form, QEvent& event) {
-  auto* widget = static_cast<TFormWidget*>(WidgetOf(form));
-  if (!widget) return false;
+bool TFormWidget::FormEvent(QEvent& event) {
   switch (event.type()) {
     case QEvent::Close:
       // Closing is the form's decision: the main form ends the program.
       event.ignore();
-      form.Close();
+      FForm.Close();
       return true;
     case QEvent::WindowActivate: {
       // Focus to the control that had it last, or to the first one.
-      if (TWinControl* target = form.FocusTarget(); target && !target->Focused()) {
+      if (TWinControl* target = FForm.FocusTarget(); target && !target->Focused()) {
         WidgetOf(*target)->setFocus(Qt::ActiveWindowFocusReason);
       }
       return false;
@@ -110,36 +100,37 @@ bool TBackend::FormEvent(TForm& form, QEvent& event) {
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
-      if (widget->isVisible()) PlaceFrame(form, *widget);
+      if (isVisible()) PlaceFrame(FForm, *this);
       return false;
     default:
       return false;
   }
 }
 
-bool TBackend::FormKey(const QWidget& focus, const QKeyEvent& key) {
-  TForm* form = FormOf(&focus);
+bool IsFormKey(const QWidget& focus, const QKeyEvent& event) {
+  auto* form = dynamic_cast<TForm*>(ControlOf(focus.window()));
   if (!form || !form->HandleAllocated()) return false;
-  const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
-  const bool shift = modifiers & Qt::ShiftModifier;
-  const bool control = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
-  const bool alt = modifiers & Qt::AltModifier;
-
-  switch (key.key()) {
+  const Qt::KeyboardModifiers modifiers = event.modifiers() & ~Qt::KeypadModifier;
+  TKeyPress key;
+  key.Shift = modifiers & Qt::ShiftModifier;
+  key.Ctrl = modifiers & (Qt::ControlModifier | Qt::MetaModifier);
+  key.Alt = modifiers & Qt::AltModifier;
+  switch (event.key()) {
+    case Qt::Key_Backtab:  // Shift+Tab, as the toolkit names it
+      key.Shift = true;
+      [[fallthrough]];
     case Qt::Key_Tab:
-    case Qt::Key_Backtab:
-      if (control || alt) return false;
-      form->SelectNext(ControlOf(&focus), key.key() == Qt::Key_Tab && !shift);
-      return true;
+      key.Kind = TKeyPress::Tab;
+      break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
-      return !shift && !control && !alt && form->ClickDefaultButton();
-    default:
+      key.Kind = TKeyPress::Enter;
       break;
+    default:
+      // Letters come as their capital, whether Shift is down or not.
+      if (event.key() > 0x7F) return false;
+      key.Kind = TKeyPress::Character;
+      key.Char = static_cast<char32_t>(event.key());
   }
-  // Letters come as their capital, whether Shift is down or not.
-  if (control || key.key() > 0x7F) return false;
-  // A bare letter is an accelerator only where no text is typed.
-  if (!alt && focus.testAttribute(Qt::WA_InputMethodEnabled)) return false;
-  return form->Accelerate(static_cast<char32_t>(key.key()));
+  return form->KeyPress(key, ControlOf(&focus), focus.testAttribute(Qt::WA_InputMethodEnabled));
 }

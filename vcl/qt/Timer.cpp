@@ -2,35 +2,29 @@
 #include <QtCore/QTimerEvent>
 
 #include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
-#include "vcl/qt/Backend.h"
+#include "vcl/qt/TimerService.h"
 
 TTimerService TimerService;
 
 namespace {
 
-// Receives one timer's ticks from the event loop.
+// Receives one running timer's ticks from the event loop.
 class TTimerReceiver final : public QObject {
  public:
   explicit TTimerReceiver(TTimer& timer) : FTimer(timer) {}
-  ~TTimerReceiver() override { Stop(); }
+  ~TTimerReceiver() override {
+    if (FId) killTimer(FId);
+  }
 
-  void Start(int milliseconds) {
-    Stop();
+  bool Start(int milliseconds) {
     FId = TimerService.Start ? TimerService.Start(*this, milliseconds)
                              : startTimer(milliseconds, Qt::PreciseTimer);
-    if (!FId) throw EOutOfResources("Not enough timers available");
-  }
-  void Stop() {
-    if (FId) killTimer(FId);
-    FId = 0;
+    return FId != 0;
   }
 
  protected:
   void timerEvent(QTimerEvent* event) override {
-    if (event->timerId() != FId) return;
-    Application->Guard([this] { TBackend::Tick(FTimer); });
+    if (event->timerId() == FId) FTimer.Timer();
   }
 
  private:
@@ -38,24 +32,15 @@ class TTimerReceiver final : public QObject {
   int FId = 0;
 };
 
-void DestroyReceiver(void* receiver) { delete static_cast<TTimerReceiver*>(receiver); }
+void StopTicks(void* receiver) { delete static_cast<TTimerReceiver*>(receiver); }
 
 }  // namespace
 
-void TBackend::Tick(TTimer& timer) { timer.Timer(); }
-
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
-
-TTimer::~TTimer() = default;  // destroying the receiver kills its timer
-
-void TTimer::UpdateTimer() {
-  auto* receiver = static_cast<TTimerReceiver*>(FWindow.get());
-  if (receiver) receiver->Stop();
-  if (!FEnabled || FInterval == 0 || !FOnTimer) return;
-  if (!receiver) {
-    receiver = new TTimerReceiver(*this);
-    FWindow = TOwnedHandle(receiver, DestroyReceiver);
+TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
+  TOwnedHandle ticks(new TTimerReceiver(*this), StopTicks);
+  const int milliseconds = static_cast<int>(std::min<std::uint32_t>(interval, INT32_MAX));
+  if (!static_cast<TTimerReceiver*>(ticks.get())->Start(milliseconds)) {
+    return TOwnedHandle(nullptr, nullptr);
   }
-  // Starting it again would restart the period: only here, on a change.
-  receiver->Start(static_cast<int>(std::min<std::uint32_t>(FInterval, INT32_MAX)));
+  return ticks;
 }

@@ -12,6 +12,7 @@ constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
 // The hidden window that carries the title, the icon and the taskbar button,
 // and owns the main form.
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsForgedLifecycle(message)) return 0;
   LRESULT result = 0;
   bool handled = false;
   Application->Guard([&] {
@@ -31,7 +32,16 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
   return handled ? result : DefWindowProcW(window, message, wParam, lParam);
 }
 
-void DestroyApplicationWindow(void* window) { DestroyWindow(static_cast<HWND>(window)); }
+void DestroyApplicationWindow(void* window) { DestroyOwnWindow(static_cast<HWND>(window)); }
+
+// One message of a loop of ours: the form's keys first, then the window's own.
+void Dispatch(const MSG& message) {
+  bool handled = false;
+  Application->Guard([&] { handled = IsFormKey(message); });
+  if (handled) return;
+  TranslateMessage(&message);
+  DispatchMessageW(&message);
+}
 
 }  // namespace
 
@@ -57,13 +67,17 @@ std::string TApplication::ResourceText(std::string_view name) {
 }
 
 void TApplication::InitializePlatform() {
-  RestrictDllSearch();  // before anything loads a DLL on our behalf
+  RestrictDllSearch();
+  ScreenPostedMessages();
   RegisterWindowClass(ApplicationWindowClass, ApplicationProc, ApplicationIcon(), nullptr);
-  HWND window =
-      CreateWindowExW(0, ApplicationWindowClass, Widen(FTitle).c_str(),
-                      WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
-                      GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2, 0, 0,
-                      nullptr, nullptr, Instance(), nullptr);
+  HWND window;
+  {
+    TCreating creating;
+    window = CreateWindowExW(0, ApplicationWindowClass, Widen(FTitle).c_str(),
+                             WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
+                             GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
+                             0, 0, nullptr, nullptr, Instance(), nullptr);
+  }
   if (!window) RaiseLastError("Cannot create the application window");
   FHandle = TOwnedHandle(window, DestroyApplicationWindow);
   if (HICON icon = ApplicationIcon()) {
@@ -72,22 +86,24 @@ void TApplication::InitializePlatform() {
 }
 
 void TApplication::Run() {
-  if (!FMainForm) return;
-  HWND application = static_cast<HWND>(Handle());
-  HWND main = static_cast<HWND>(FMainForm->Handle());
-  STARTUPINFOW startup{};
-  startup.cb = sizeof startup;
-  GetStartupInfoW(&startup);
-  const WORD show = (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
-  if (show == SW_SHOWMINNOACTIVE) {
-    ShowWindow(application, SW_SHOWMINNOACTIVE);  // the form waits for Restore
-  } else {
-    ShowWindow(application, SW_SHOWNOACTIVATE);
-    ShowWindow(main, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
-  }
+  if (FMainForm && !FTerminated) {
+    HWND application = static_cast<HWND>(Handle());
+    HWND main = static_cast<HWND>(FMainForm->Handle());
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    GetStartupInfoW(&startup);
+    const WORD show =
+        (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
+    if (show == SW_SHOWMINNOACTIVE) {
+      ShowWindow(application, SW_SHOWMINNOACTIVE);  // the form waits for Restore
+    } else {
+      ShowWindow(application, SW_SHOWNOACTIVATE);
+      ShowWindow(main, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
+    }
 
-  MSG message;
-  while (GetMessageW(&message, nullptr, 0, 0) > 0) TBackend::Dispatch(message);
+    MSG message;
+    while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+  }
   DestroyComponents();
 }
 
@@ -98,19 +114,11 @@ void TApplication::ProcessMessages() {
       PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
       return;
     }
-    TBackend::Dispatch(message);
+    Dispatch(message);
   }
 }
 
-void TBackend::Dispatch(const MSG& message) {
-  bool handled = false;
-  Application->Guard([&] { handled = IsFormKey(message); });
-  if (handled) return;
-  TranslateMessage(&message);
-  DispatchMessageW(&message);
-}
-
-void TApplication::Terminate() { PostQuitMessage(0); }
+void TApplication::QuitLoop() { PostQuitMessage(0); }
 
 void TApplication::Minimize() {
   if (FMainForm && FMainForm->HandleAllocated()) {
@@ -128,16 +136,10 @@ void TApplication::Restore() {
   }
 }
 
-void TApplication::ShowException(const std::exception& error) {
+void TApplication::ErrorBox(const std::string& text) noexcept {
   HWND owner = FMainForm && FMainForm->HandleAllocated() &&
                        IsWindowVisible(static_cast<HWND>(FMainForm->Handle()))
                    ? static_cast<HWND>(FMainForm->Handle())
                    : static_cast<HWND>(Handle());
-  MessageBoxW(owner, Widen(ErrorBoxText(error.what())).c_str(), Widen(FTitle).c_str(),
-              MB_OK | MB_ICONERROR);
-}
-
-void TApplication::ShowUnknownException() noexcept {
-  MessageBoxW(static_cast<HWND>(Handle()), L"Unknown error.", Widen(FTitle).c_str(),
-              MB_OK | MB_ICONERROR);
+  MessageBoxW(owner, Widen(text).c_str(), Widen(FTitle).c_str(), MB_OK | MB_ICONERROR);
 }

@@ -9,43 +9,68 @@
 #include <string>
 #include <string_view>
 
+#include "vcl/win32/Unicode.h"
+
 class TWinControl;
 class TForm;
-class TTimer;
 
-std::wstring Widen(std::string_view text);
-std::string Narrow(std::wstring_view text);
-
-// The system's timer calls, which a test build of a program may replace to
-// make them fail. Null members mean the system's own.
-struct TTimerService {
-  UINT_PTR(WINAPI* Set)(HWND, UINT_PTR, UINT, TIMERPROC) = nullptr;
-  BOOL(WINAPI* Kill)(HWND, UINT_PTR) = nullptr;
-};
-extern TTimerService TimerService;
-
-// Gives the backend's free functions the library's private state.
+// Ties a control to its window and unties it: the one writer of a control's
+// handle.
 struct TBackend {
   static void SetHandle(TWinControl& control, HWND window);
-  static HWND CreateChildWindow(TWinControl& control, const wchar_t* windowClass, DWORD style,
-                                DWORD exStyle);
-  static TForm* FormOf(HWND window);
-  static void RememberFocus(TWinControl& control);
-  static LRESULT FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM lParam);
-  static bool IsFormKey(const MSG& message);
-  // One message of the loop: the form's keys first, then the window's own.
-  static void Dispatch(const MSG& message);
-  static HFONT FontOf(const TForm& form);
-  static void Tick(TTimer& timer);
 };
 
+// The library's windows, in a table of its own. A window's user data or
+// properties would do as well, but any program on the desktop can read and
+// write those: a handle from outside is only a claim, checked here.
+void AddWindow(HWND window, TWinControl& control, WNDPROC defaultProc);
+// Our control of that window, or null for any other window.
 TWinControl* ControlOf(HWND window);
+// The form whose top-level window holds this one, or null.
+TForm* FormOf(HWND window);
+// The window procedure that a subclassed system control had.
+WNDPROC DefaultProcOf(HWND window);
 
-// Registers one of our window classes once; the window procedure finds its
-// object through the window's user data.
+// Creation and destruction count only when the library does them to its
+// own window: any program can post or send a copy of the messages.
+// Held around every CreateWindowEx of one of our window classes.
+class TCreating {
+ public:
+  explicit TCreating(TWinControl* control = nullptr);
+  ~TCreating();
+  TCreating(const TCreating&) = delete;
+  TCreating& operator=(const TCreating&) = delete;
+  // The control whose window is being made now, or null.
+  static TWinControl* Control();
+
+ private:
+  TWinControl* FOuter;
+};
+void DestroyOwnWindow(HWND window);
+// A creation or destruction message that the system did not send while the
+// library made or destroyed a window: every window procedure of ours drops it.
+bool IsForgedLifecycle(UINT message);
+// At the system's WM_NCDESTROY: the window leaves the table, its control
+// forgets it.
+void RemoveWindow(HWND window);
+
+// A child control's window, of one of the system's classes, at its bounds,
+// in parent, in the form's font, followed through ControlProc.
+void CreateChildWindow(TWinControl& control, HWND parent, const wchar_t* windowClass, DWORD style,
+                       DWORD exStyle);
+
+// A key that the form answers before its focused control: true when it acted.
+bool IsFormKey(const MSG& message);
+
+// Registers one of our window classes once.
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HBRUSH background);
 HICON ApplicationIcon();
 HINSTANCE Instance();
+// Before anything loads a DLL on the program's behalf.
 void RestrictDllSearch();
+// Every message that the thread takes from its queue, in any loop, passes
+// this first: timer messages with a callback and lifecycle messages, which
+// only come posted when forged, become WM_NULL.
+void ScreenPostedMessages();
 
 [[noreturn]] void RaiseLastError(std::string_view what);

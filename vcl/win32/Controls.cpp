@@ -9,22 +9,19 @@
 
 namespace {
 
-constexpr wchar_t DefaultProcProperty[] = L"vcl.DefaultProc";
 constexpr int FirstControlId = 1000;  // clear of IDOK and IDCANCEL
 
 // Set while an edit box handles a mouse click, which places the caret
 // instead of selecting the whole text.
 bool FocusByMouse = false;
 
-WNDPROC DefaultProc(HWND window) {
-  return reinterpret_cast<WNDPROC>(GetPropW(window, DefaultProcProperty));
-}
-
 // The system's controls, subclassed: we follow their focus and destruction.
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  const WNDPROC defaultProc = DefaultProc(window);
-  TWinControl* control = ControlOf(window);
+  const WNDPROC defaultProc = DefaultProcOf(window);
+  if (IsForgedLifecycle(message)) return 0;
   switch (message) {
+    case WM_CLOSE:
+      return 0;  // a control is not closed on its own: the system would destroy it
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       FocusByMouse = true;
@@ -34,24 +31,40 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
     }
     case WM_SETFOCUS: {
       const LRESULT result = CallWindowProcW(defaultProc, window, message, wParam, lParam);
-      if (control) {
-        TBackend::RememberFocus(*control);
-        if (!FocusByMouse && (SendMessageW(window, WM_GETDLGCODE, 0, 0) & DLGC_HASSETSEL)) {
-          SendMessageW(window, EM_SETSEL, 0, -1);
-        }
+      if (TWinControl* control = ControlOf(window)) {
+        Application->Guard(
+            [&] { control->Entered(FocusByMouse ? TFocusCause::Mouse : TFocusCause::Keyboard); });
       }
       return result;
     }
     case WM_NCDESTROY:
       SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(defaultProc));
-      RemovePropW(window, DefaultProcProperty);
-      if (control) TBackend::SetHandle(*control, nullptr);
+      RemoveWindow(window);
       return CallWindowProcW(defaultProc, window, message, wParam, lParam);
   }
   return CallWindowProcW(defaultProc, window, message, wParam, lParam);
 }
 
 }  // namespace
+
+// A child control's window, of one of the system's classes, at its bounds.
+void CreateChildWindow(TWinControl& control, HWND parent, const wchar_t* windowClass, DWORD style,
+                       DWORD exStyle) {
+  const auto& siblings = control.Parent()->Controls();
+  const auto index = std::find(siblings.begin(), siblings.end(), &control) - siblings.begin();
+  const auto id = FirstControlId + static_cast<int>(index);
+  HWND window = CreateWindowExW(
+      exStyle, windowClass, Widen(control.WindowText()).c_str(), WS_CHILD | WS_VISIBLE | style,
+      control.Left(), control.Top(), control.Width(), control.Height(), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
+  if (!window) RaiseLastError("Cannot create the window of '" + control.Name() + "'");
+  AddWindow(window, control,
+            reinterpret_cast<WNDPROC>(
+                SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc))));
+  if (TForm* form = FormOf(window)) {
+    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(form->FontHandle()), FALSE);
+  }
+}
 
 HINSTANCE Instance() { return GetModuleHandleW(nullptr); }
 
@@ -91,50 +104,6 @@ HICON ApplicationIcon() {
   return icon;
 }
 
-TWinControl* ControlOf(HWND window) {
-  return reinterpret_cast<TWinControl*>(GetWindowLongPtrW(window, GWLP_USERDATA));
-}
-
-void TBackend::SetHandle(TWinControl& control, HWND window) {
-  if (control.FHandle && !window) {
-    SetWindowLongPtrW(static_cast<HWND>(control.FHandle), GWLP_USERDATA, 0);
-  }
-  control.FHandle = window;
-  if (window) SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(&control));
-}
-
-HWND TBackend::CreateChildWindow(TWinControl& control, const wchar_t* windowClass, DWORD style,
-                                 DWORD exStyle) {
-  TWinControl* parent = control.Parent();
-  if (!parent) throw Exception("Control '" + control.Name() + "' has no parent window");
-  parent->HandleNeeded();
-  const auto& siblings = parent->Controls();
-  const auto index = std::find(siblings.begin(), siblings.end(), &control) - siblings.begin();
-  const auto id = FirstControlId + static_cast<int>(index);
-  HWND window =
-      CreateWindowExW(exStyle, windowClass, Widen(control.ControlText()).c_str(),
-                      WS_CHILD | WS_VISIBLE | style, control.Left(), control.Top(), control.Width(),
-                      control.Height(), static_cast<HWND>(parent->Handle()),
-                      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), Instance(), nullptr);
-  if (!window) RaiseLastError("Cannot create the window of '" + control.Name() + "'");
-  SetHandle(control, window);
-  SetPropW(window, DefaultProcProperty,
-           reinterpret_cast<HANDLE>(
-               SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(ControlProc))));
-  if (TForm* form = FormOf(window)) {
-    SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FontOf(*form)), FALSE);
-  }
-  return window;
-}
-
-TForm* TBackend::FormOf(HWND window) {
-  return dynamic_cast<TForm*>(ControlOf(GetAncestor(window, GA_ROOT)));
-}
-
-void TBackend::RememberFocus(TWinControl& control) {
-  if (TForm* form = control.ParentForm()) form->FActiveControl = &control;
-}
-
 // A screen reader names a control by the static text just before it in
 // z-order: each label goes right before the control that it labels.
 void TWinControl::LinkLabels() {
@@ -149,10 +118,8 @@ void TWinControl::LinkLabels() {
   }
 }
 
-void TWinControl::CreateWnd() { throw Exception("Class of '" + Name() + "' cannot make a window"); }
-
 void TWinControl::DestroyHandle() {
-  if (FHandle) DestroyWindow(static_cast<HWND>(FHandle));  // clears FHandle on the way
+  if (FHandle) DestroyOwnWindow(static_cast<HWND>(FHandle));  // clears FHandle on the way
   FHandle = nullptr;
 }
 
@@ -160,6 +127,10 @@ void TWinControl::BoundsChanged() {
   if (!FHandle) return;
   SetWindowPos(static_cast<HWND>(FHandle), nullptr, Left(), Top(), Width(), Height(),
                SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+void TWinControl::TextChanged() {
+  if (FHandle) SetWindowTextW(static_cast<HWND>(FHandle), Widen(ControlText()).c_str());
 }
 
 void TWinControl::SetFocus() {
@@ -173,24 +144,10 @@ bool TWinControl::CanFocus() const {
   return window && IsWindowEnabled(window) && IsWindowVisible(window);
 }
 
-std::string TWinControl::WindowText() const {
-  if (!FHandle) return ControlText();
+std::string TWinControl::HandleText() const {
   auto window = static_cast<HWND>(FHandle);
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(
       static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return Narrow(text);
-}
-
-void TControl::SetControlText(const std::string& text) {
-  auto* windowed = dynamic_cast<TWinControl*>(this);
-  // Compared with what the window shows, typing included: an equal write
-  // must leave the window, its caret and its selection alone.
-  if (windowed && windowed->HandleAllocated()) {
-    FText = text;
-    if (windowed->WindowText() == text) return;
-    SetWindowTextW(static_cast<HWND>(windowed->Handle()), Widen(text).c_str());
-    return;
-  }
-  FText = text;
 }

@@ -5,23 +5,64 @@
 
 namespace {
 
+bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+// A command counts only from a child control of this form: any program can
+// post one naming any window.
+TButton* ClickedButton(TForm& form, WPARAM wParam, LPARAM lParam) {
+  if (HIWORD(wParam) != BN_CLICKED || !lParam) return nullptr;
+  auto* button = dynamic_cast<TButton*>(ControlOf(reinterpret_cast<HWND>(lParam)));
+  if (!button || button->ParentForm() != &form) return nullptr;
+  const HWND window = static_cast<HWND>(button->Handle());
+  if (GetWindowThreadProcessId(window, nullptr) != GetCurrentThreadId()) return nullptr;
+  return button;
+}
+
+LRESULT FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM lParam) {
+  HWND window = static_cast<HWND>(form.Handle());
+  switch (message) {
+    case WM_COMMAND:
+      if (TButton* button = ClickedButton(form, wParam, lParam)) button->Click();
+      return 0;
+    case WM_ACTIVATE:
+      // Focus to the control that had it last, or to the first one.
+      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
+        if (TWinControl* target = form.FocusTarget()) {
+          target->SetFocus();
+          return 0;
+        }
+      }
+      break;
+    case WM_CLOSE:
+      form.Close();
+      return 0;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == &form) {
+        Application->Minimize();
+        return 0;
+      }
+      break;
+  }
+  return DefWindowProcW(window, message, wParam, lParam);
+}
+
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (IsForgedLifecycle(message)) return 0;
   if (message == WM_NCCREATE) {
-    auto* form = static_cast<TForm*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
-    TBackend::SetHandle(*form, window);
+    if (TWinControl* form = TCreating::Control()) AddWindow(window, *form, DefWindowProcW);
+  } else if (message == WM_NCDESTROY) {
+    const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
+    RemoveWindow(window);
+    return result;
   }
   auto* form = dynamic_cast<TForm*>(ControlOf(window));
   if (!form) return DefWindowProcW(window, message, wParam, lParam);
   LRESULT result = 0;
-  Application->Guard([&] { result = TBackend::FormMessage(*form, message, wParam, lParam); });
+  Application->Guard([&] { result = FormMessage(*form, message, wParam, lParam); });
   return result;
 }
 
-bool KeyDown(int key) { return GetKeyState(key) < 0; }
-
 }  // namespace
-
-HFONT TBackend::FontOf(const TForm& form) { return static_cast<HFONT>(form.FFontHandle.get()); }
 
 std::int32_t TForm::CreateScreenFont() {
   HDC screen = GetDC(nullptr);
@@ -47,12 +88,16 @@ void TForm::CreateWnd() {
   const std::wstring windowClass = Widen(FFormClass.empty() ? ClassName : FFormClass);
   RegisterWindowClass(windowClass.c_str(), FormProc, ApplicationIcon(),
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
-  HWND window =
-      CreateWindowExW(0, windowClass.c_str(), Widen(Caption()).c_str(),
-                      WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Left(), Top(), Width(), Height(),
-                      static_cast<HWND>(Application->Handle()), nullptr, Instance(), this);
+  HWND window;
+  {
+    TCreating creating(this);
+    window =
+        CreateWindowExW(0, windowClass.c_str(), Widen(Caption()).c_str(),
+                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Left(), Top(), Width(), Height(),
+                        static_cast<HWND>(Application->Handle()), nullptr, Instance(), nullptr);
+  }
   if (!window) RaiseLastError("Cannot create the window of '" + Name() + "'");
-  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(TBackend::FontOf(*this)), FALSE);
+  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
 }
 
 void TForm::Show() {
@@ -60,76 +105,36 @@ void TForm::Show() {
   ShowWindow(static_cast<HWND>(Handle()), SW_SHOW);
 }
 
-void TForm::Close() {
-  if (Application->MainForm() == this) {
-    Application->Terminate();
-  } else if (HandleAllocated()) {
-    ShowWindow(static_cast<HWND>(Handle()), SW_HIDE);
-  }
-}
+void TForm::Hide() { ShowWindow(static_cast<HWND>(Handle()), SW_HIDE); }
 
-LRESULT TBackend::FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM lParam) {
-  HWND window = static_cast<HWND>(form.Handle());
-  switch (message) {
-    case WM_COMMAND:
-      if (HIWORD(wParam) == BN_CLICKED && lParam) {
-        if (auto* button = dynamic_cast<TButton*>(ControlOf(reinterpret_cast<HWND>(lParam)))) {
-          button->Click();
-        }
-      }
-      return 0;
-    case WM_ACTIVATE:
-      // Focus to the control that had it last, or to the first one.
-      if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam)) {
-        if (TWinControl* target = form.FocusTarget()) {
-          target->SetFocus();
-          return 0;
-        }
-      }
-      break;
-    case WM_CLOSE:
-      form.Close();
-      return 0;
-    case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == &form) {
-        Application->Minimize();
-        return 0;
-      }
-      break;
-    case WM_NCDESTROY: {
-      const LRESULT result = DefWindowProcW(window, message, wParam, lParam);
-      SetHandle(form, nullptr);
-      return result;
-    }
-  }
-  return DefWindowProcW(window, message, wParam, lParam);
-}
-
-// Keys that a form answers before its focused control sees them.
-bool TBackend::IsFormKey(const MSG& message) {
+bool IsFormKey(const MSG& message) {
   if (message.message != WM_KEYDOWN && message.message != WM_CHAR &&
       message.message != WM_SYSCHAR) {
     return false;
   }
   TForm* form = FormOf(message.hwnd);
   if (!form || !form->HandleAllocated()) return false;
-  const bool shift = KeyDown(VK_SHIFT), control = KeyDown(VK_CONTROL), alt = KeyDown(VK_MENU);
-
+  TKeyPress key;
+  key.Shift = KeyDown(VK_SHIFT);
+  key.Ctrl = KeyDown(VK_CONTROL);
+  key.Alt = KeyDown(VK_MENU);
+  bool takesText = false;
   if (message.message == WM_KEYDOWN) {
-    if (message.wParam == VK_TAB && !control && !alt) {
-      form->SelectNext(ControlOf(GetFocus()), !shift);
-      return true;
+    if (message.wParam == VK_TAB) {
+      key.Kind = TKeyPress::Tab;
+    } else if (message.wParam == VK_RETURN) {
+      key.Kind = TKeyPress::Enter;
+    } else {
+      return false;
     }
-    if (message.wParam == VK_RETURN && !shift && !control && !alt) {
-      return form->ClickDefaultButton();
-    }
-    return false;
+  } else {
+    // A WM_CHAR already carries Ctrl in its character (Ctrl+S is 0x13), and
+    // AltGr holds Ctrl down for characters that are typed as text.
+    key.Kind = TKeyPress::Character;
+    key.Char = static_cast<char32_t>(static_cast<wchar_t>(message.wParam));
+    key.Ctrl = false;
+    key.Alt = message.message == WM_SYSCHAR;
+    takesText = SendMessageW(message.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS;
   }
-
-  const auto key = static_cast<wchar_t>(message.wParam);
-  if (message.message == WM_CHAR) {
-    // A bare letter is an accelerator only where no text is typed.
-    if (SendMessageW(message.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS) return false;
-  }
-  return form->Accelerate(static_cast<char32_t>(key));
+  return form->KeyPress(key, ControlOf(GetFocus()), takesText);
 }

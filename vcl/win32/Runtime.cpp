@@ -3,11 +3,51 @@
 // a second std::string: more than half of a program this size. Ours raise
 // the library's Exception, which the application object shows like any
 // other, or the runtime's own small exception types.
+#include <cstdarg>
 #include <cstdlib>
 #include <new>
+#include <string>
 #include <typeinfo>
 
 #include "vcl/SysUtils.h"
+
+namespace {
+
+// The runtime's messages take only %s, %zu, %lu, %u, %d and %%: enough of
+// printf for them, without printf.
+std::string Format(const char* format, va_list arguments) {
+  std::string text;
+  for (const char* c = format; *c; ++c) {
+    if (*c != '%') {
+      text += *c;
+      continue;
+    }
+    ++c;
+    while (*c == 'z' || *c == 'l') ++c;
+    switch (*c) {
+      case 's':
+        text += va_arg(arguments, const char*);
+        break;
+      case 'u':
+        text += IntToStr(static_cast<long long>(va_arg(arguments, unsigned long)));
+        break;
+      case 'd':
+        text += IntToStr(va_arg(arguments, int));
+        break;
+      case '%':
+        text += '%';
+        break;
+      case '\0':
+        return text;
+      default:
+        text += '%';
+        text += *c;
+    }
+  }
+  return text;
+}
+
+}  // namespace
 
 // For an exception that nothing caught: the runtime's handler would print
 // it; there is no console to print to.
@@ -27,7 +67,13 @@ void __throw_domain_error(const char* what) { throw Exception(what); }
 void __throw_invalid_argument(const char* what) { throw Exception(what); }
 void __throw_length_error(const char* what) { throw Exception(what); }
 void __throw_out_of_range(const char* what) { throw Exception(what); }
-void __throw_out_of_range_fmt(const char* format, ...) { throw Exception(format); }
+void __throw_out_of_range_fmt(const char* format, ...) {
+  va_list arguments;
+  va_start(arguments, format);
+  std::string text = Format(format, arguments);
+  va_end(arguments);
+  throw Exception(std::move(text));
+}
 void __throw_runtime_error(const char* what) { throw Exception(what); }
 void __throw_range_error(const char* what) { throw Exception(what); }
 void __throw_overflow_error(const char* what) { throw Exception(what); }

@@ -1,7 +1,9 @@
+#include <algorithm>
+#include <vector>
+
 #include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
 #include "vcl/win32/Backend.h"
+#include "vcl/win32/TimerService.h"
 
 TTimerService TimerService;
 
@@ -10,42 +12,57 @@ namespace {
 constexpr wchar_t TimerWindowClass[] = L"TTimerWindow";
 constexpr UINT_PTR TimerId = 1;
 
+// One running timer: a message-only window of its own that takes its ticks.
+struct TTicks {
+  HWND Window;
+  TTimer* Timer;
+};
+std::vector<TTicks*> Running;
+
+TTimer* TimerOf(HWND window) {
+  const auto found = std::find_if(Running.begin(), Running.end(),
+                                  [window](const TTicks* t) { return t->Window == window; });
+  return found == Running.end() ? nullptr : (*found)->Timer;
+}
+
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_TIMER && wParam == TimerId) {
-    if (auto* timer = reinterpret_cast<TTimer*>(GetWindowLongPtrW(window, GWLP_USERDATA))) {
-      Application->Guard([timer] { TBackend::Tick(*timer); });
-    }
-    return 0;
+  if (IsForgedLifecycle(message)) return 0;
+  switch (message) {
+    case WM_TIMER:
+      // Only the timer that we set: no other id, and no callback to call.
+      if (wParam == TimerId && !lParam) {
+        if (TTimer* timer = TimerOf(window)) timer->Timer();
+      }
+      return 0;
+    case WM_CLOSE:
+      return 0;  // the system would destroy the window, and the timer with it
   }
   return DefWindowProcW(window, message, wParam, lParam);
 }
 
-void DestroyTimerWindow(void* window) { DestroyWindow(static_cast<HWND>(window)); }
+void StopTicks(void* running) {
+  auto* ticks = static_cast<TTicks*>(running);
+  std::erase(Running, ticks);
+  (TimerService.Kill ? TimerService.Kill : ::KillTimer)(ticks->Window, TimerId);
+  DestroyOwnWindow(ticks->Window);
+  delete ticks;
+}
 
 }  // namespace
 
-void TBackend::Tick(TTimer& timer) { timer.Timer(); }
-
-TTimer::TTimer(TComponent* AOwner) : TComponent(AOwner) {}
-
-TTimer::~TTimer() = default;  // destroying the window kills its timer
-
-void TTimer::UpdateTimer() {
-  const auto kill = TimerService.Kill ? TimerService.Kill : ::KillTimer;
-  const auto set = TimerService.Set ? TimerService.Set : ::SetTimer;
-  auto window = static_cast<HWND>(FWindow.get());
-  if (window) kill(window, TimerId);
-  if (!FEnabled || FInterval == 0 || !FOnTimer) return;
-  if (!window) {
-    RegisterWindowClass(TimerWindowClass, TimerWindowProc, nullptr, nullptr);
+TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
+  RegisterWindowClass(TimerWindowClass, TimerWindowProc, nullptr, nullptr);
+  HWND window;
+  {
+    TCreating creating;
     window = CreateWindowExW(0, TimerWindowClass, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                              Instance(), nullptr);
-    if (!window) RaiseLastError("Cannot create a timer's window");
-    SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-    FWindow = TOwnedHandle(window, DestroyTimerWindow);
   }
-  // Calling SetTimer again would restart the period: only here, on a change.
-  if (!set(window, TimerId, FInterval, nullptr)) {
-    throw EOutOfResources("Not enough timers available");
+  if (!window) RaiseLastError("Cannot create a timer's window");
+  TOwnedHandle ticks(new TTicks{window, this}, StopTicks);
+  Running.push_back(static_cast<TTicks*>(ticks.get()));
+  if (!(TimerService.Set ? TimerService.Set : ::SetTimer)(window, TimerId, interval, nullptr)) {
+    return TOwnedHandle(nullptr, nullptr);  // the window goes with ticks
   }
+  return ticks;
 }

@@ -1,6 +1,7 @@
-#include "vcl/win32/Backend.h"
+#include "vcl/win32/Unicode.h"
 
-// Our strings are UTF-8; the system's are UTF-16.
+#include <windows.h>
+
 std::wstring Widen(std::string_view text) {
   if (text.empty()) return {};
   const int size = static_cast<int>(text.size());

@@ -302,6 +302,15 @@ const GoodCase GoodCases[] = {
        EXPECT_EQ(form.Color, "clWindowText");
        EXPECT_EQ(form.Font().Charset, "SYMBOL_CHARSET");
      }},
+    {"ReferencesResolvedOnceAllExist",
+     "object Form1: TTestForm\n"
+     "  object Button1: TTestButton Buddy = Control1 end\n"
+     "  object Control1: TTestControl Buddy = Button1 end\n"
+     "end\n",
+     [](TTestForm& form) {
+       EXPECT_EQ(form.Button1->Buddy, form.Control1);
+       EXPECT_EQ(form.Control1->Buddy, form.Button1);
+     }},
     {"NamesOfAnyRootName", "object MyForm_2: TTestForm end",
      [](TTestForm& form) { EXPECT_EQ(form.Name(), "MyForm_2"); }},
 };
@@ -484,6 +493,16 @@ const BadCase BadCases[] = {
      "[fsBold,\n fsWavy]", "invalid value for Font.Style (not a font style)"},
     {"SetterRejectsInteger", TimerHead + "    Interval = -1\n  end\nend", 3, 16, "-1",
      "invalid value for Interval (negative interval)"},
+    // References to other components, resolved at the end.
+    {"ReferenceToNoComponent", ButtonHead + "    Buddy = Nope\n  end\nend", 3, 13, "Nope",
+     "unknown component"},
+    {"ReferenceToTheFormItself", ButtonHead + "    Buddy = Form1\n  end\nend", 3, 13, "Form1",
+     "unknown component"},
+    {"ReferenceSetterRejects",
+     ButtonHead + "    Buddy = Timer1\n  end\n  object Timer1: TTestTimer\n  end\nend", 3, 13,
+     "Timer1", "invalid value for Buddy (not a control)"},
+    {"ReferenceNotAName", ButtonHead + "    Buddy = 'Control1'\n  end\nend", 3, 13, "'Control1'",
+     "expected a component name for Buddy but found"},
 };
 
 class BadDescription : public FormReader, public testing::WithParamInterface<BadCase> {};
@@ -614,15 +633,33 @@ TEST_F(FormReader, VeryDeepNestingOfDistinctNamesIsBoundedToo) {
   EXPECT_EQ(static_cast<int>(form.Components().size()), 63);  // up to the limit
 }
 
-TEST_F(FormReader, EveryPrefixOfADescriptionReadsOrRaisesReadError) {
+// Where a line and column of an ASCII text are, as an offset.
+std::size_t OffsetOf(std::string_view text, int line, int column) {
+  std::size_t offset = 0;
+  for (int at = 1; at < line; ++at) offset = text.find('\n', offset) + 1;
+  return offset + static_cast<std::size_t>(column - 1);
+}
+
+TEST_F(FormReader, EveryPrefixOfADescriptionFailsWhereItIsCut) {
   const std::string text = FullForm;
+  const std::size_t lastEnd = text.rfind("end");
   for (std::size_t length = 0; length <= text.size(); ++length) {
+    const std::string_view prefix = std::string_view(text).substr(0, length);
     TTestForm form;
     try {
-      Read(std::string_view(text).substr(0, length), form);
+      Read(prefix, form);
+      EXPECT_GE(length, lastEnd + 3) << "a prefix without the final 'end' read";
     } catch (const EReadError& error) {
-      EXPECT_GE(error.Line(), 1);
-      EXPECT_GE(error.Column(), 1);
+      EXPECT_LT(length, lastEnd + 3) << "the whole description failed: " << error.Message();
+      // The error points into the prefix, at the text that it quotes; at
+      // the end of input only spaces are left.
+      const std::size_t at = OffsetOf(prefix, error.Line(), error.Column());
+      ASSERT_LE(at, prefix.size()) << error.Message();
+      const std::string_view rest = prefix.substr(at);
+      EXPECT_EQ(rest.substr(0, error.Text().size()), error.Text()) << error.Message();
+      if (error.Text().empty()) {
+        EXPECT_EQ(rest.find_first_not_of(" \n"), std::string_view::npos) << error.Message();
+      }
     }
   }
 }

@@ -88,10 +88,16 @@ void TTestComponent::Loaded() {
 
 // TTestControl, TTestButton, TTestPanel, TTestTimer
 
+void TTestControl::SetBuddy(TComponent* value) {
+  Buddy = dynamic_cast<TTestControl*>(value);
+  if (!Buddy) throw EConvertError("not a control");
+}
+
 const TPropertyInfo* TTestControl::FindProperty(std::string_view name) const {
   static const TPropertyInfo table[] = {
       IntegerProperty<&TTestControl::SetLeft>("Left"),
       StringProperty<&TTestControl::SetCaption>("Caption"),
+      ReferenceProperty<&TTestControl::SetBuddy>("Buddy"),
   };
   return FindIn(table, name);
 }

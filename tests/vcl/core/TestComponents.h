@@ -62,8 +62,10 @@ class TTestControl : public TTestComponent {
 
   std::int32_t Left = 0;
   std::string Caption;
+  TTestControl* Buddy = nullptr;
   void SetLeft(std::int32_t value) { Left = value; }
   void SetCaption(const std::string& value) { Caption = value; }
+  void SetBuddy(TComponent* value);  // EConvertError for a component that is no control
 };
 
 class TTestButton : public TTestControl {

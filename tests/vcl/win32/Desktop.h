@@ -13,7 +13,8 @@
 #include <vector>
 
 #include "tests/vcl/win32/TestForm.h"
-#include "vcl/win32/Backend.h"
+#include "vcl/win32/TimerService.h"
+#include "vcl/win32/Unicode.h"
 
 namespace test_win32 {
 

@@ -80,7 +80,7 @@ TEST_F(FormLoad, GivesEveryControlTheFormsFont) {
   ReleaseDC(nullptr, screen);
   ASSERT_EQ(dpi, 96) << "this session's screen should have 96 dpi";
 
-  HFONT font = TBackend::FontOf(*Form);
+  HFONT font = static_cast<HFONT>(Form->FontHandle());
   ASSERT_NE(font, nullptr);
   LOGFONTW description{};
   ASSERT_EQ(GetObjectW(font, sizeof description, &description),
@@ -111,7 +111,7 @@ const TPlace Places[] = {
 
 TEST_F(FormLoad, PutsEachControlAtItsStoredPlaceUnscaled) {
   HDC screen = GetDC(nullptr);
-  HGDIOBJ previous = SelectObject(screen, TBackend::FontOf(*Form));
+  HGDIOBJ previous = SelectObject(screen, static_cast<HFONT>(Form->FontHandle()));
   TEXTMETRICW metrics{};
   GetTextMetricsW(screen, &metrics);
   SelectObject(screen, previous);

@@ -21,13 +21,15 @@ class Ownership : public TFormTest {
         names[HandleOf(control)] = control->Name();
       }
     }
-    // The timer's window is a message-only one that points back at it.
+    // A running timer's window is a message-only one of its own; Timer1 is
+    // the only timer that runs.
+    int timers = 0;
     for (HWND window = nullptr;
          (window = FindWindowExW(HWND_MESSAGE, window, L"TTimerWindow", nullptr));) {
-      if (GetWindowLongPtrW(window, GWLP_USERDATA) == reinterpret_cast<LONG_PTR>(Form->Timer1)) {
-        names[window] = Form->Timer1->Name();
-      }
+      names[window] = Form->Timer1->Name();
+      ++timers;
     }
+    EXPECT_LE(timers, 1) << "more timer windows than running timers";
     return names;
   }
 
