@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/qt/Backend.h"
 
@@ -59,7 +60,11 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::BoundsChanged() {
   QWidget* widget = WidgetOf(*this);
-  if (!widget || widget->isWindow()) return;  // a form places its frame itself
+  if (!widget) return;
+  if (widget->isWindow()) {
+    if (auto* form = dynamic_cast<TForm*>(this)) PlaceForm(*form);  // frame included
+    return;
+  }
   widget->setGeometry(Left(), Top(), Width(), Height());
 }
 
