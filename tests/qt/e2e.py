@@ -68,7 +68,7 @@ class Display:
     def __init__(self, dpi=None, wm=False):
         read, write = os.pipe()
         command = ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp"]
+                   "-nolisten", "tcp", "-noreset"]  # the root's resources stay
         if dpi:
             command += ["-dpi", str(dpi)]
         self.log = tempfile.TemporaryFile()

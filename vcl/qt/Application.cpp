@@ -89,6 +89,11 @@ std::string TApplication::ResourceText(std::string_view name) {
 void TApplication::InitializePlatform() {
   ProgramPath = ExecutablePath();
   Arguments[0] = ProgramPath.data();
+  // The layout scales by the text height at the screen's dpi, the form's
+  // own size not, as on Windows: the toolkit must not scale it all again.
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
   auto* application = new QApplication(ArgumentCount, Arguments);
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
