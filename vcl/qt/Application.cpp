@@ -6,8 +6,12 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -70,6 +74,54 @@ class TEventFilter final : public QObject {
 
 void DestroyToolkit(void* application) { delete static_cast<QApplication*>(application); }
 
+// While the toolkit starts, its messages are held back: with no display or
+// an unknown platform it ends the process with abort(), after advice meant
+// for a broken installation. That becomes one line naming what is missing,
+// and exit code 1.
+struct THeldMessage {
+  QtMsgType Type;
+  std::string Category;
+  QString Text;
+};
+std::vector<THeldMessage> HeldMessages;
+
+std::string Variable(const char* name) { return qEnvironmentVariable(name).toStdString(); }
+
+std::string NoDisplayLine() {
+  const std::string program = std::filesystem::path(ProgramPath).filename().string();
+  std::string platform = Variable("QT_QPA_PLATFORM");
+  platform = platform.substr(0, platform.find(';'));
+  for (const THeldMessage& held : HeldMessages) {
+    if (held.Text.contains(QLatin1String("Could not find the Qt platform plugin"))) {
+      return program + ": unknown display platform '" + platform + "' (QT_QPA_PLATFORM)";
+    }
+  }
+  if (platform.starts_with("wayland")) {
+    const std::string display = Variable("WAYLAND_DISPLAY");
+    return program + ": cannot open the Wayland display '" +
+           (display.empty() ? "wayland-0" : display) + "'";
+  }
+  if (platform.empty() || platform == "xcb") {
+    const std::string display = Variable("DISPLAY");
+    if (display.empty() && Variable("WAYLAND_DISPLAY").empty()) {
+      return program + ": no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
+    return program + ": cannot open display '" + display + "'";
+  }
+  return program + ": cannot start the display platform '" + platform + "'";
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    HeldMessages.push_back({type, context.category ? context.category : "", text});
+    return;
+  }
+  const std::string line = NoDisplayLine() + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);  // no abort, no core dump, nothing half-made to tidy
+}
+
 }  // namespace
 
 std::string TApplication::ExecutablePath() {
@@ -94,7 +146,18 @@ void TApplication::InitializePlatform() {
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
   }
+  const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
   auto* application = new QApplication(ArgumentCount, Arguments);
+  qInstallMessageHandler(previous);
+  for (const THeldMessage& held : HeldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, held.Category.c_str());
+    if (previous) {
+      previous(held.Type, context, held.Text);
+    } else {
+      qt_message_output(held.Type, context, held.Text);
+    }
+  }
+  HeldMessages.clear();
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
   // Read as what it is: a resource name without a suffix would make the
