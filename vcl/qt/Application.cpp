@@ -111,6 +111,14 @@ std::string NoDisplayLine() {
   return program + ": cannot start the display platform '" + platform + "'";
 }
 
+// The user's bus at its standard place, which D-Bus finds without an address.
+bool HasUserBus() {
+  const std::string runtime = Variable("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return !runtime.empty() &&
+         std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error);
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
     HeldMessages.push_back({type, context.category ? context.category : "", text});
@@ -145,6 +153,13 @@ void TApplication::InitializePlatform() {
   // own size not, as on Windows: the toolkit must not scale it all again.
   if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
     qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
+  // With no session bus the toolkit would launch one of its own, under
+  // $HOME and outliving the program; there is nothing on it for a program
+  // that has no bus to begin with (screen readers need one anyway). D-Bus
+  // launches none for the address "disabled:".
+  if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") && !HasUserBus()) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   }
   const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
   auto* application = new QApplication(ArgumentCount, Arguments);
