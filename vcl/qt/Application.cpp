@@ -61,6 +61,12 @@ class TEventFilter final : public QObject {
         if (focus && focus != widget) return false;
         return IsFormKey(*widget, static_cast<QKeyEvent&>(event));
       }
+      case QEvent::ShortcutOverride:
+        // Taken here, every key goes on as a key press, to the form's rules
+        // above: no shortcut of the toolkit's acts (a button's would click
+        // it and take the focus).
+        event.accept();
+        return true;
       case QEvent::FocusIn:
         if (TWinControl* control = ControlOf(widget)) {
           control->Entered(CauseOf(static_cast<QFocusEvent&>(event).reason()));

@@ -77,8 +77,7 @@ void TWinControl::TextChanged() {
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(value);
-    button->setShortcut(QKeySequence());  // the form answers accelerators itself
+    button->setText(value);  // its accelerator, which the form answers, the shortcut
   } else {
     widget->setWindowTitle(value);
   }
