@@ -915,6 +915,41 @@ def _(dice, args):
     check(dice.rolls_within(2.0), "no roll started")
 
 
+# The error box's title, from the program's file name: the first character
+# as it is, whole, the other letters in lower case, whatever their script.
+TITLES = [
+    # name, file name, title
+    ("UpperCaseUmlauts", "WÜRFEL SPIEL", "Würfel spiel"),
+    ("AnUmlautFirstStaysWhole", "ÄPFEL.bin", "Äpfel"),
+    ("Greek", "ΖΑΡΙΑ", "Ζαρια"),
+    ("Cyrillic", "КОСТИ", "Кости"),
+    ("AFourByteFirstCharacter", "🎲DICE", "🎲dice"),
+]
+
+
+def title_case(name, file_name, title):
+    def body(display, args):
+        folder = tempfile.mkdtemp(prefix="dice-title-")
+        dice = None
+        try:
+            copy = os.path.join(folder, file_name)
+            shutil.copy(args.timer_fails, copy)
+            dice = Dice(display, copy)
+            dice.focus_on(dice.die1, "Die1")
+            dice.key("Return")
+            wait_for(lambda: error_box(dice, title), 10, f"an error box titled {title!r} "
+                     f"(the program's boxes: {[c.name for c in dice.app if c is not None]})")
+        finally:
+            if dice:
+                dice.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+    case(f"Title.{name}", launch=False)(body)
+
+
+for row in TITLES:
+    title_case(*row)
+
+
 def in_own_session():
     """Runs this script again inside a session bus of its own."""
     runtime = tempfile.mkdtemp(prefix="dice-e2e-")
