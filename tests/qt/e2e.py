@@ -915,6 +915,62 @@ def _(dice, args):
     check(dice.rolls_within(2.0), "no roll started")
 
 
+# -- on Wayland ----------------------------------------------------------------
+
+@case("Wayland.OnAHeadlessWestonItShowsItsFormAndRollsByItsAccessiblePress", launch=False)
+def _(display, args):
+    import pyatspi
+    runtime = os.environ["XDG_RUNTIME_DIR"]
+    socket = f"dice-e2e-{os.getpid()}"
+    log = tempfile.TemporaryFile()
+    weston = subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", f"--socket={socket}", "--idle-time=0",
+         "--no-config"], stdout=log, stderr=subprocess.STDOUT)
+    program = None
+    try:
+        def listening():
+            if weston.poll() is not None:
+                log.seek(0)
+                raise Failure(f"Weston ended with {weston.returncode}:\n"
+                              + log.read().decode(errors="replace"))
+            return os.path.exists(os.path.join(runtime, socket))
+        wait_for(listening, 20, "Weston's socket")
+        output = tempfile.TemporaryFile()
+        program = launch(args.exe, display, output, DISPLAY=None, WAYLAND_DISPLAY=socket,
+                         QT_QPA_PLATFORM="wayland")
+
+        def app():
+            if program.poll() is not None:
+                output.seek(0)
+                raise Failure(f"the program exited with {program.returncode}:\n"
+                              + output.read().decode(errors="replace"))
+            for found in pyatspi.Registry.getDesktop(0):
+                if found is not None and found.get_process_id() == program.pid:
+                    return found
+            return None
+        found = wait_for(app, 30, "the program on the accessibility bus")
+        form = wait_for(lambda: Dice._child(found, "Form1"), 30, "the window Form1")
+        roles = lambda: sorted(c.getRoleName() for c in form if c is not None)
+        wait_for(lambda: len(roles()) == 5, 10, f"the form's five controls ({roles()})")
+        controls = {c.getRoleName(): c for c in form if c is not None}
+        check(sorted(c.name for c in form if c is not None) ==
+              ["Dice#1", "Dice#1", "Dice#2", "Dice#2", "Start"],
+              f"the controls are named {[c.name for c in form if c is not None]}")
+        boxes = [c for c in form if c is not None and c.getRole() == pyatspi.ROLE_TEXT]
+        before = [Dice.text(b) for b in boxes]
+        start = controls["push button"]
+        action = start.queryAction()
+        action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+        wait_for(lambda: [Dice.text(b) for b in boxes] != before, 5, "a roll")
+        check(program.poll() is None, "the program ended")
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        weston.terminate()
+        weston.wait()
+
+
 # The error box's title, from the program's file name: the first character
 # as it is, whole, the other letters in lower case, whatever their script.
 TITLES = [
