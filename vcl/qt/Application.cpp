@@ -64,7 +64,7 @@ class TEventFilter final : public QObject {
       case QEvent::ShortcutOverride:
         // Taken here, every key goes on as a key press, to the form's rules
         // above: no shortcut of the toolkit's acts (a button's would click
-        // it and take the focus).
+        // it by itself, around the form).
         event.accept();
         return true;
       case QEvent::FocusIn:
