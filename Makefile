@@ -38,10 +38,12 @@ test: all
 	@ctest --preset native
 	@scripts/wine-session ctest --preset win32
 
-# The zip and the per-user installer of Dice.exe, in build/package.
+# The zip and the per-user installer of Dice.exe, and the Debian package of
+# the native program from a Release build of its own (build/deb), in build/package.
 package: win32
 	@rm -rf build/package && mkdir -p build/package
 	@xargs -a build/win32/package/packages.txt cp -t build/package
+	@scripts/build-deb build/deb build/package >/dev/null
 	@ls -1 build/package/*
 
 # The benchmarks: each figure against its floor, one table (and build/bench).

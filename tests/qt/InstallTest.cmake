@@ -6,8 +6,10 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install failed: ${result}")
 endif()
 set(expected
-  bin/Dice
+  bin/dice
   share/applications/dice.desktop
+  share/man/man6/dice.6
+  share/metainfo/org.example.dice.metainfo.xml
   share/icons/hicolor/16x16/apps/dice.png
   share/icons/hicolor/32x32/apps/dice.png
   share/icons/hicolor/48x48/apps/dice.png
@@ -18,7 +20,7 @@ foreach(file IN LISTS expected)
   endif()
 endforeach()
 file(READ ${OUT}/share/applications/dice.desktop entry)
-if(NOT entry MATCHES "\nExec=Dice\n" OR NOT entry MATCHES "\nIcon=dice\n")
+if(NOT entry MATCHES "\nExec=dice\n" OR NOT entry MATCHES "\nIcon=dice\n")
   message(FATAL_ERROR "the entry does not start the installed program with its icon")
 endif()
 # Each picture is a PNG of its size.
