@@ -132,7 +132,6 @@ TEST(Relocations, AreKeptSoThatTheLoaderCanMoveTheImage) {
 
 // --- Imports -----------------------------------------------------------------
 
-// ADVAPI32: the stack protector's canary comes from CryptGenRandom (libssp).
 const char* const SystemDlls[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "ADVAPI32.dll",
                                   "msvcrt.dll"};
 
@@ -148,8 +147,8 @@ TEST(Imports, ComeOnlyFromSystemDlls) {
 }
 
 // Functions that would let the program read or write files, the registry or
-// the network, start programs, load code or read its environment: it does
-// none of these.
+// the network, start programs, load code, use a cryptographic provider or
+// read its environment: it does none of these.
 struct DenyRow {
   const char* pattern;
   const char* does;
@@ -170,6 +169,9 @@ const DenyRow DenyRows[] = {
     {"CreateProcess.*|ShellExecute.*|WinExec|_?w?system|_w?popen|_w?spawn.*|_w?exec.*",
      "starting programs"},
     {"LoadLibrary.*|LoadPackagedLibrary", "loading code"},
+    // A provider is a DLL loaded on the caller's behalf, and none is needed:
+    // the stack guard's value comes from the system without one.
+    {"Crypt.*|BCrypt.*|NCrypt.*|SystemFunction036|RtlGenRandom", "a cryptographic provider"},
     {"GetEnvironment(Variable|Strings).*|ExpandEnvironmentStrings.*|_?w?getenv(_s)?|_w?dupenv_s",
      "the environment"},
     {"GetCommandLine.*|CommandLineToArgvW", "the command line"},

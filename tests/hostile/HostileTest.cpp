@@ -1,0 +1,290 @@
+// Messages and window data forged by another program on the same desktop,
+// against the real Dice.exe: after each, the program must answer, roll the
+// dealt faces into both boxes on a real click, move the focus on Tab and end
+// with exit code 0 on WM_CLOSE, and meet no fault on the way.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/hostile/Hostile.h"
+#include "tests/robust/Robust.h"
+
+namespace hostile {
+namespace {
+
+using robust::milliseconds;
+
+const std::string Exe = DICE_EXE;
+
+enum class Target { Form, App, Label1, Label2, Die1, Die2, Start, Timer };
+
+// How a failure names each target, and how a row's name does.
+const char* const TargetNames[][2] = {
+    {"TForm1", "Form"},   {"the application window", "AppWindow"},
+    {"Label1", "Label1"}, {"Label2", "Label2"},
+    {"Die1", "Die1"},     {"Die2", "Die2"},
+    {"bStart", "Start"},  {"the timer's window", "TimerWindow"},
+};
+const char* NameOf(Target target) { return TargetNames[static_cast<int>(target)][0]; }
+const char* ShortName(Target target) { return TargetNames[static_cast<int>(target)][1]; }
+
+enum class Delivery { Posted, Sent };
+
+class HostileTest;
+
+// One forged input.
+struct Row {
+  std::string name, what;
+  Target target;
+  std::function<void(HostileTest&, HWND)> forge;
+};
+
+void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
+
+class HostileTest : public robust::RobustTest, public testing::WithParamInterface<Row> {
+ public:
+  // Posts or sends a message as any program may; a sent one that hangs
+  // gives up after a while.
+  void Deliver(Delivery how, HWND to, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (how == Delivery::Posted) {
+      ASSERT_TRUE(PostMessageA(to, message, wParam, lParam))
+          << "the system refused to post it: error " << GetLastError();
+    } else {
+      DWORD_PTR result = 0;
+      SendMessageTimeoutA(to, message, wParam, lParam, SMTO_NORMAL, 2000, &result);
+    }
+  }
+
+  DWORD ProcessId() const { return program.Id(); }
+  HWND Resolve(Target target) const {
+    switch (target) {
+      case Target::Form:
+        return w.form;
+      case Target::App:
+        return w.app;
+      case Target::Label1:
+        return w.label1;
+      case Target::Label2:
+        return w.label2;
+      case Target::Die1:
+        return w.die1;
+      case Target::Die2:
+        return w.die2;
+      case Target::Start:
+        return w.start;
+      case Target::Timer:
+        return MessageWindowOf(program.Id(), "TTimerWindow");
+    }
+    return nullptr;
+  }
+
+  std::unique_ptr<OwnWindow> own;
+  FaultWatch watch;
+
+ protected:
+  // Clicks Start and waits until the roll has come and gone; every change
+  // since launch must fit the deal, ending `ticks` pairs in.
+  void RollTo(std::size_t ticks, const std::string& after) {
+    const std::size_t before = pairs->Count();
+    robust::Click(e2e::CenterOf(w.start), w.label1);
+    pairs->PollUntil([&] { return pairs->Count() > before; }, e2e::RollStartsWithin);
+    pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
+    robust::DealMatch match;
+    std::string shown;
+    bool fits = true;
+    for (const auto& change : pairs->Changes()) {
+      shown += " (" + change.shown.first + "," + change.shown.second + ")";
+      fits = fits && match.Add(change);
+    }
+    ASSERT_TRUE(fits && match.Within(ticks, ticks))
+        << "after " << after << ", a click on Start: " << match.Failure()
+        << "; the boxes showed since launch:" << shown;
+  }
+
+  void TearDown() override {
+    watch.Stop();
+    for (const auto& fault : watch.Faults())
+      ADD_FAILURE() << GetParam().what << ": " << fault.Describe();
+    robust::RobustTest::TearDown();
+    own.reset();
+  }
+
+  std::unique_ptr<robust::PairWatch> pairs;
+};
+
+TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
+  const Row& row = GetParam();
+  report.run = "hostile " + row.name;
+  SCOPED_TRACE(row.what);
+  ASSERT_NO_FATAL_FAILURE(LaunchReady(Exe, false));
+  ASSERT_TRUE(watch.Attach(program.Id())) << watch.Error();
+  pairs = std::make_unique<robust::PairWatch>(w.die1, w.die2);
+
+  // A timer's window lives while the timer runs: a row aimed at it forges
+  // in the middle of a roll, which must then run its course, no tick more.
+  std::size_t ticks = 0;
+  const bool midRoll = row.target == Target::Timer;
+  if (midRoll) {
+    watch.Step("the roll that the forgery meets");
+    robust::Click(e2e::CenterOf(w.start), w.label1);
+    ASSERT_TRUE(pairs->PollUntil([&] { return pairs->Count() > 0; }, e2e::RollStartsWithin))
+        << "a click on Start rolled nothing";
+    ticks = e2e::PairsPerRoll;
+  }
+  const HWND target = Resolve(row.target);
+  ASSERT_NE(target, nullptr) << "no " << NameOf(row.target) << " found";
+
+  watch.Step(row.what);
+  row.forge(*this, target);
+  if (HasFatalFailure()) return;
+  // A paint comes only once no posted message waits: then the forgery is in.
+  robust::Settle(w.label1, milliseconds(3000));
+  // Read the boxes only once it answers: under Wine a WM_GETTEXT sent to a
+  // thread that sleeps outlasts its time-out.
+  ASSERT_TRUE(robust::Answers(w.form, milliseconds(2000)))
+      << "the form does not answer WM_NULL after " << row.what
+      << (program.Running() ? ""
+                            : "; the program ended with exit code " +
+                                  std::to_string(program.ExitCode().value_or(0)));
+  pairs->Poll();
+  if (midRoll) {
+    pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
+    robust::Click(e2e::CenterOf(w.die1), w.label1);
+    ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  }
+
+  watch.Step("Tab after " + row.what);
+  ASSERT_TRUE(e2e::BringToFront(w.form)) << "cannot bring the form to the front";
+  EXPECT_EQ(e2e::FocusOf(w.form).focus, w.die1)
+      << "after " << row.what << " the focus is on " << FocusName() << ", not on Die1";
+  robust::Send(robust::Chord(VK_TAB));
+  robust::Settle(w.label1);
+  EXPECT_TRUE(
+      e2e::WaitUntil([&] { return e2e::FocusOf(w.form).focus == w.die2; }, milliseconds(2000)))
+      << "after " << row.what << ", Tab left the focus on " << FocusName()
+      << " instead of moving it from Die1 to Die2";
+  pairs->Poll();
+
+  watch.Step("the roll after " + row.what);
+  ASSERT_NO_FATAL_FAILURE(RollTo(ticks + e2e::PairsPerRoll, row.what));
+
+  watch.Step("WM_CLOSE after " + row.what);
+  CloseWith(w.form);
+}
+
+std::string HexName(std::uintptr_t value) { return Hex(value).substr(2); }
+
+const char* Verb(Delivery how) { return how == Delivery::Posted ? "posted" : "sent"; }
+const char* VerbName(Delivery how) { return how == Delivery::Posted ? "Posted" : "Sent"; }
+
+constexpr LONG_PTR Bogus = 0x41414140;
+
+std::vector<Row> Rows() {
+  std::vector<Row> rows;
+  rows.push_back({"NothingForged", "nothing forged", Target::Form, [](HostileTest&, HWND) {}});
+
+  // A command whose control is a window of another program, whose user data
+  // points wherever that program likes.
+  for (const LONG_PTR data : {Bogus, LONG_PTR(0x4), LONG_PTR(0x400000), LONG_PTR(0x7FFE0000)}) {
+    for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
+      rows.push_back({"CommandFromAWindowWithUserData" +
+                          HexName(static_cast<std::uintptr_t>(data)) + VerbName(how),
+                      std::string(Verb(how)) +
+                          " WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), a window "
+                          "of another program with user data " +
+                          Hex(static_cast<std::uintptr_t>(data)) + ") to TForm1",
+                      Target::Form, [data, how](HostileTest& t, HWND form) {
+                        t.own = std::make_unique<OwnWindow>(data);
+                        ASSERT_NE(t.own->Handle(), nullptr) << "cannot create a window here";
+                        const int id = GetDlgCtrlID(t.Resolve(Target::Start));
+                        t.Deliver(how, form, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
+                                  reinterpret_cast<LPARAM>(t.own->Handle()));
+                      }});
+    }
+  }
+
+  // User data read and written on each of the program's windows.
+  for (const Target target : {Target::Form, Target::App, Target::Label1, Target::Label2,
+                              Target::Die1, Target::Die2, Target::Start, Target::Timer}) {
+    rows.push_back({std::string("UserDataWrittenOn") + ShortName(target),
+                    std::string("GWLP_USERDATA of ") + NameOf(target) + " read, then set to " +
+                        Hex(static_cast<std::uintptr_t>(Bogus)),
+                    target, [target](HostileTest&, HWND window) {
+                      const LONG_PTR held = GetWindowLongPtrA(window, GWLP_USERDATA);
+                      EXPECT_EQ(held, 0) << "the user data of " << NameOf(target) << " gives away "
+                                         << Hex(static_cast<std::uintptr_t>(held));
+                      SetWindowLongPtrA(window, GWLP_USERDATA, Bogus);
+                      ASSERT_EQ(GetWindowLongPtrA(window, GWLP_USERDATA), Bogus)
+                          << "the system did not take the write";
+                    }});
+  }
+
+  // The end of a window, and its creation again, told by another program.
+  for (const Target target : {Target::Form, Target::Die1}) {
+    for (const auto& [message, name] :
+         {std::pair<UINT, const char*>{WM_NCDESTROY, "WM_NCDESTROY"}, {WM_DESTROY, "WM_DESTROY"}}) {
+      for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
+        rows.push_back({std::string(name).substr(3) + "To" + ShortName(target) + VerbName(how),
+                        std::string(Verb(how)) + " " + name + " to " + NameOf(target), target,
+                        [message, how](HostileTest& t, HWND window) {
+                          t.Deliver(how, window, message, 0, 0);
+                        }});
+      }
+    }
+    for (const auto& [message, name] :
+         {std::pair<UINT, const char*>{WM_NCCREATE, "WM_NCCREATE"}, {WM_CREATE, "WM_CREATE"}}) {
+      // The system copies a sent CREATESTRUCT to the program, the creation
+      // parameters as they are. It carries no null one (Wine's copy faults in
+      // the sender and the message never arrives) and posts none.
+      rows.push_back({std::string(name).substr(3) + "To" + ShortName(target) +
+                          "SentWithCreateParams" + HexName(static_cast<std::uintptr_t>(Bogus)),
+                      std::string("sent ") + name + " to " + NameOf(target) +
+                          " with a CREATESTRUCT whose lpCreateParams is " +
+                          Hex(static_cast<std::uintptr_t>(Bogus)),
+                      target, [message](HostileTest& t, HWND window) {
+                        CREATESTRUCTA create{};
+                        create.lpCreateParams = reinterpret_cast<void*>(Bogus);
+                        create.lpszName = "";
+                        create.lpszClass = "Edit";
+                        t.Deliver(Delivery::Sent, window, message, 0,
+                                  reinterpret_cast<LPARAM>(&create));
+                      }});
+    }
+  }
+
+  // A timer message whose lParam is a system function, which the system
+  // calls when the program dispatches it; and one with an id it never set.
+  for (const Target target : {Target::Form, Target::Die1, Target::Timer}) {
+    for (const auto& [function, id] :
+         {std::pair<const char*, WPARAM>{"ExitProcess", 1}, {"Sleep", 0x4141}}) {
+      rows.push_back({std::string("TimerCalling") + function + "To" + ShortName(target) + "Posted",
+                      std::string("posted WM_TIMER(id ") + Hex(id) + ", lParam " + function +
+                          "'s address) to " + NameOf(target),
+                      target, [function, id](HostileTest& t, HWND window) {
+                        const std::uintptr_t at =
+                            AddressIn(t.ProcessId(), "kernel32.dll", function);
+                        ASSERT_NE(at, 0u) << "no " << function << " in the program";
+                        t.Deliver(Delivery::Posted, window, WM_TIMER, id, static_cast<LPARAM>(at));
+                      }});
+    }
+    // Without a function only the timer's window, which acts on its own
+    // id, could take one for a tick.
+    if (target != Target::Timer) continue;
+    for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
+      rows.push_back(
+          {std::string("TimerWithAnIdNeverSetTo") + ShortName(target) + VerbName(how),
+           std::string(Verb(how)) + " WM_TIMER(id 0x4141, lParam 0) to " + NameOf(target), target,
+           [how](HostileTest& t, HWND window) { t.Deliver(how, window, WM_TIMER, 0x4141, 0); }});
+    }
+  }
+  return rows;
+}
+
+INSTANTIATE_TEST_SUITE_P(Forged, HostileTest, testing::ValuesIn(Rows()), e2e::RowName());
+
+}  // namespace
+}  // namespace hostile
