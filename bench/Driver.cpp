@@ -27,10 +27,17 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/Input.h"
+#include "tests/support/Pairs.h"
+#include "tests/support/Program.h"
+#include "tests/support/Text.h"
+
 namespace {
 
-constexpr int PairsPerRoll = 21;
-constexpr UINT ReplyTimeoutMs = 2000;
+using support::ClassOf;
+using support::PairsPerRoll;
+using support::TextOf;
+using support::WindowsPath;
 
 FILE* Out = nullptr;
 
@@ -53,12 +60,6 @@ void Sample(const char* figure, const char* who, double value) {
 void Fail(const char* who, const char* what) {
   std::fprintf(stderr, "bench: %s: %s\n", who, what);
   Sample("failures", who, 1);
-}
-
-std::string WindowsPath(std::string path) {
-  std::replace(path.begin(), path.end(), '/', '\\');
-  if (!path.empty() && path.front() == '\\') path = "Z:" + path;
-  return path;
 }
 
 // A file of /proc, read through Wine's drive Z: (its size says 0: read to the end).
@@ -137,21 +138,6 @@ double CpuMs(const std::string& pid) {
   return (utime + stime) * 10.0;
 }
 
-std::string ClassOf(HWND window) {
-  char name[64] = {};
-  GetClassNameA(window, name, sizeof name);
-  return name;
-}
-
-std::wstring TextOf(HWND window) {
-  wchar_t text[64] = {};
-  DWORD_PTR length = 0;
-  if (!SendMessageTimeoutW(window, WM_GETTEXT, 64, reinterpret_cast<LPARAM>(text), SMTO_ABORTIFHUNG,
-                           ReplyTimeoutMs, &length))
-    return L"?";
-  return text;
-}
-
 struct Form {
   HWND window = nullptr;
   HWND die1 = nullptr, die2 = nullptr, button = nullptr;
@@ -226,60 +212,23 @@ bool ShowsPainted(const std::vector<std::uint32_t>& inside) {
 }
 
 bool Painted(const Form& form) {
-  RECT whole;
-  GetWindowRect(form.window, &whole);
-  const int width = whole.right - whole.left, height = whole.bottom - whole.top;
-  if (width <= 0 || height <= 0) return false;
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;  // top-down
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  info.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  HBITMAP bitmap = CreateDIBSection(screen, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ previous = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, width, height, screen, whole.left, whole.top, SRCCOPY);
-  GdiFlush();
-  bool painted = bits != nullptr;
+  const support::Box whole = support::ScreenBox(form.window);
+  if (whole.width <= 0 || whole.height <= 0) return false;
+  const std::vector<COLORREF> shown = support::CaptureScreen(whole);
   for (HWND control : {form.die1, form.die2, form.button}) {
-    if (!painted) break;
-    RECT box;
-    GetWindowRect(control, &box);
+    const support::Box box = support::ScreenBox(control);
     // Inside its border, in the copy's coordinates.
-    const LONG left = std::max(box.left + 3 - whole.left, 0L),
-               right = std::min(box.right - 3 - whole.left, static_cast<LONG>(width)),
-               top = std::max(box.top + 3 - whole.top, 0L),
-               bottom = std::min(box.bottom - 3 - whole.top, static_cast<LONG>(height));
+    const int left = std::max(box.left + 3 - whole.left, 0),
+              right = std::min(box.left + box.width - 3 - whole.left, whole.width),
+              top = std::max(box.top + 3 - whole.top, 0),
+              bottom = std::min(box.top + box.height - 3 - whole.top, whole.height);
     std::vector<std::uint32_t> inside;
-    for (LONG y = top; y < bottom; ++y) {
-      const auto* row = static_cast<const std::uint32_t*>(bits) + y * width;
-      for (LONG x = left; x < right; ++x) inside.push_back(row[x] & 0xFFFFFF);
-    }
-    painted = ShowsPainted(inside);
+    for (int y = top; y < bottom; ++y)
+      for (int x = left; x < right; ++x)
+        inside.push_back(shown[static_cast<std::size_t>(y * whole.width + x)]);
+    if (!ShowsPainted(inside)) return false;
   }
-  SelectObject(memory, previous);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  return painted;
-}
-
-// A real click: the pointer first goes to the control and rests there, as a
-// user's would, then the button goes down and up.
-void Click(HWND control) {
-  RECT box;
-  GetWindowRect(control, &box);
-  SetCursorPos((box.left + box.right) / 2, (box.top + box.bottom) / 2);
-  Sleep(50);
-  INPUT inputs[2] = {};
-  for (INPUT& input : inputs) input.type = INPUT_MOUSE;
-  inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-  inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-  SendInput(2, inputs, sizeof(INPUT));
+  return true;
 }
 
 // Off the place where the next window will appear.
@@ -289,21 +238,16 @@ void MoveMouseAway() {
 }
 
 // The pairs of one roll as they appear, read from the two boxes about once
-// a millisecond. A pair is read as die 1, die 2, die 1 again: a tick falls
-// between two reads at most once, and an unchanged die 1 on both sides
-// means that the two texts belong to one pair.
+// a millisecond (see support::ReadPair).
 std::vector<double> WatchRoll(const Form& form, double start, double timeoutMs) {
   std::vector<double> times;
-  std::wstring last = TextOf(form.die1) + L"," + TextOf(form.die2);
+  support::Pair last = support::ReadPair(form.die1, form.die2);
   while (times.size() < PairsPerRoll && NowMs() - start < timeoutMs) {
     const double seen = NowMs();
-    const std::wstring first = TextOf(form.die1);
-    const std::wstring second = TextOf(form.die2);
-    if (TextOf(form.die1) != first) continue;
-    const std::wstring pair = first + L"," + second;
+    support::Pair pair = support::ReadPair(form.die1, form.die2);
     if (pair != last) {
       times.push_back(seen);
-      last = pair;
+      last = std::move(pair);
     }
     Sleep(1);
   }
@@ -325,7 +269,7 @@ struct Launch {
 // and that would be all that the idle figure showed.
 void Roll(const Launch& launch, const Form& form, const std::string& pid) {
   Sleep(200);
-  Click(form.button);
+  support::Click(support::CenterOf(form.button), form.window);
   const double pressed = NowMs();
   const std::vector<double> pairs = WatchRoll(form, pressed, 6000);
   MoveMouseAway();
@@ -358,9 +302,9 @@ void Roll(const Launch& launch, const Form& form, const std::string& pid) {
   }
   Sleep(static_cast<DWORD>(std::max(0.0, pairs.back() + 250 - NowMs())));
   if (counter) {
-    const double before = std::wcstod(TextOf(counter).c_str(), nullptr);
+    const double before = std::strtod(TextOf(counter).c_str(), nullptr);
     Sleep(launch.idleMs);
-    const double after = std::wcstod(TextOf(counter).c_str(), nullptr);
+    const double after = std::strtod(TextOf(counter).c_str(), nullptr);
     Sample("roll_timer_messages", launch.who, before);
     Sample("idle_timer_messages", launch.who, after - before);
   } else {

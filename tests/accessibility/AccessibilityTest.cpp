@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/e2e/DiceApp.h"
+#include "tests/support/Text.h"
 
 namespace {
 
@@ -18,11 +19,10 @@ struct AccessibleText {
   std::string shortcut;
 };
 
+// Takes the string over: it is freed here.
 std::string Utf8(BSTR text) {
   if (!text) return {};
-  const int length = WideCharToMultiByte(CP_UTF8, 0, text, -1, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(length > 0 ? length - 1 : 0), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, text, -1, narrow.data(), length, nullptr, nullptr);
+  std::string narrow = support::Utf8(std::wstring_view(text, SysStringLen(text)));
   SysFreeString(text);
   return narrow;
 }

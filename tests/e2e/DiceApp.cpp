@@ -1,8 +1,5 @@
 #include "tests/e2e/DiceApp.h"
 
-#include <cstdint>
-#include <thread>
-
 namespace e2e {
 
 const std::vector<ControlLayout> FormLayout = {
@@ -14,83 +11,6 @@ const std::vector<ControlLayout> FormLayout = {
 };
 
 const Box FormBox = {200, 104, 457, 325};
-
-std::vector<Pair> DealtPairs(std::size_t count) {
-  std::uint32_t state = 0;
-  const auto face = [&] {
-    state = state * 134775813u + 1u;
-    return std::to_string((static_cast<std::uint64_t>(state) * 6u >> 32) + 1u);
-  };
-  std::vector<Pair> pairs;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::string die1 = face();
-    pairs.emplace_back(std::move(die1), face());
-  }
-  return pairs;
-}
-
-std::vector<Pair> Visible(std::vector<Pair> pairs) {
-  std::vector<Pair> seen;
-  for (auto& p : pairs)
-    if (seen.empty() || seen.back() != p) seen.push_back(std::move(p));
-  return seen;
-}
-
-DiceLog::DiceLog(HWND die1, HWND die2) : die1_(die1), die2_(die2) {
-  samples_.push_back({Clock::now(), Read()});
-}
-
-Pair DiceLog::Read() const {
-  // The program writes Die1, then Die2, within one tick, and answers each
-  // read between its messages: a tick may come between the two reads. Die1
-  // read again unchanged shows that the pair is one tick's.
-  std::string first, second;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    first = TextOf(die1_);
-    second = TextOf(die2_);
-    if (TextOf(die1_) == first) break;
-  }
-  return {std::move(first), std::move(second)};
-}
-
-void DiceLog::Poll() {
-  Pair now = Read();
-  if (now != samples_.back().shown) samples_.push_back({Clock::now(), std::move(now)});
-}
-
-void DiceLog::PollFor(milliseconds time) {
-  PollUntil([] { return false; }, time);
-}
-
-bool DiceLog::PollUntil(const std::function<bool()>& done, milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
-  for (;;) {
-    Poll();
-    if (done()) return true;
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(milliseconds(2));
-  }
-}
-
-bool DiceLog::PollUntilQuiet(milliseconds quiet, milliseconds timeout) {
-  return PollUntil([&] { return Clock::now() - samples_.back().at >= quiet; }, timeout);
-}
-
-std::vector<Pair> DiceLog::Changes() const {
-  std::vector<Pair> changes;
-  for (std::size_t i = 1; i < samples_.size(); ++i) changes.push_back(samples_[i].shown);
-  return changes;
-}
-
-std::string Describe(const std::vector<Pair>& pairs) {
-  std::string text = std::to_string(pairs.size()) + " pairs:";
-  for (const auto& [die1, die2] : pairs) text += " (" + die1 + "," + die2 + ")";
-  return text;
-}
-
-double SecondsBetween(Clock::time_point from, Clock::time_point to) {
-  return std::chrono::duration<double>(to - from).count();
-}
 
 void DiceTest::Launch(const std::string& exe, std::optional<WORD> show) {
   ASSERT_TRUE(program.Start(exe, show))
@@ -119,6 +39,12 @@ void DiceTest::Launch(const std::string& exe, std::optional<WORD> show) {
   for (const auto& c : FormLayout)
     ASSERT_NE(w.*c.handle, nullptr)
         << "no " << c.className << " \"" << c.text << "\" (" << c.name << ") in the form";
+}
+
+void DiceTest::LaunchReady(const std::string& exe) {
+  ASSERT_NO_FATAL_FAILURE(Launch(exe));
+  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
+  ASSERT_TRUE(BringToFront(w.form)) << "cannot bring the form to the front";
 }
 
 void DiceTest::AwaitFocusOn(HWND window, const char* name) {

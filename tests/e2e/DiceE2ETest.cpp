@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "tests/e2e/DiceApp.h"
-#include "tests/e2e/Driver.h"
 
 namespace e2e {
 namespace {
@@ -53,6 +52,56 @@ TEST_F(LaunchTest, ApplicationWindowIsTitledDiceAndOwnsTheForm) {
   ASSERT_NO_FATAL_FAILURE(Launch(Dice));
   EXPECT_EQ(TextOf(w.app), "Dice");
   EXPECT_EQ(GetWindow(w.form, GW_OWNER), w.app);
+}
+
+// The program's own icon, read from its file, at the size of a caption's.
+class IconTest : public DiceTest {
+ protected:
+  void SetUp() override {
+    module = LoadLibraryExA(WindowsPath(Dice).c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_TRUE(module) << "cannot read " << Dice << ": error " << GetLastError();
+    // Its small picture, or its large one made small: a window given only
+    // the large icon shows that.
+    for (const int picture : {size, GetSystemMetrics(SM_CXICON)}) {
+      icons.push_back(
+          static_cast<HICON>(LoadImageA(module, "MAINICON", IMAGE_ICON, picture, picture, 0)));
+      ASSERT_TRUE(icons.back()) << "no icon MAINICON of " << picture << " pixels in " << Dice;
+    }
+  }
+  void TearDown() override {
+    DiceTest::TearDown();
+    for (HICON icon : icons)
+      if (icon) DestroyIcon(icon);
+    if (module) FreeLibrary(module);
+  }
+  // Waits a while for window's caption to show the icon at its left end.
+  bool CaptionShowsIcon(HWND window) {
+    return WaitUntil(
+        [&] {
+          const Box box = ScreenBox(window);
+          const int caption = GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYFRAME);
+          const Box left = {box.left, box.top, std::min(box.width, 3 * size),
+                            std::min(box.height, caption)};
+          return std::any_of(icons.begin(), icons.end(),
+                             [&](HICON icon) { return ShowsIcon(left, icon, size); });
+        },
+        milliseconds(2000));
+  }
+  const int size = GetSystemMetrics(SM_CXSMICON);
+  HMODULE module = nullptr;
+  std::vector<HICON> icons;
+};
+
+TEST_F(IconTest, TheFormsCaptionShowsTheProgramsIcon) {
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
+  EXPECT_TRUE(CaptionShowsIcon(w.form)) << "the form's caption shows another icon";
+}
+
+// The application window carries the taskbar button; minimized, Wine's
+// desktop shows it as a caption of its own.
+TEST_F(IconTest, TheMinimizedApplicationWindowShowsTheProgramsIcon) {
+  ASSERT_NO_FATAL_FAILURE(Launch(Dice, SW_SHOWMINNOACTIVE));
+  EXPECT_TRUE(CaptionShowsIcon(w.app)) << "the application window shows another icon";
 }
 
 // ---------------------------------------------------------------------------
@@ -112,9 +161,7 @@ class InputTest : public DiceTest, public testing::WithParamInterface<InputCase>
 
 TEST_P(InputTest, Case) {
   const InputCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
-  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
-  ASSERT_TRUE(BringToFront(w.form)) << "cannot bring the form to the foreground";
+  ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
   if (c.focus != Where::Die1) {
     Press(VK_TAB);
     ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die2, "Die2 after one Tab"));
@@ -124,13 +171,13 @@ TEST_P(InputTest, Case) {
     ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.start, "bStart after two Tabs"));
   }
 
-  DiceLog log(w.die1, w.die2);
+  PairWatch log(w.die1, w.die2);
   ASSERT_EQ(log.Shown(), AtLaunch);
   c.send(w);
   if (c.rolls) {
-    ASSERT_TRUE(log.PollUntil([&] { return log.ChangeCount() > 0; }, RollStartsWithin))
+    ASSERT_TRUE(log.PollUntil([&] { return log.Count() > 0; }, RollStartsWithin))
         << "no roll began";
-    EXPECT_EQ(log.Changes().front(), FirstRoll.front());
+    EXPECT_EQ(log.Pairs().front(), FirstRoll.front());
     return;
   }
 
@@ -138,15 +185,15 @@ TEST_P(InputTest, Case) {
   // Text typed into a box is the only change allowed.
   std::vector<Pair> typed;
   if (c.textsAfter != AtLaunch) typed.push_back(c.textsAfter);
-  EXPECT_EQ(log.Changes(), typed);
+  EXPECT_EQ(log.Pairs(), typed);
   ASSERT_TRUE(program.Running()) << "the program ended";
   EXPECT_TRUE(IsWindowVisible(w.form)) << "the form closed";
 
   // The window took that key and still takes the next: Enter now rolls.
-  const std::size_t before = log.ChangeCount();
+  const std::size_t before = log.Count();
   ASSERT_TRUE(BringToFront(w.form));
   Press(VK_RETURN);
-  EXPECT_TRUE(log.PollUntil([&] { return log.ChangeCount() > before; }, RollStartsWithin))
+  EXPECT_TRUE(log.PollUntil([&] { return log.Count() > before; }, RollStartsWithin))
       << "Enter afterwards started no roll";
 }
 
@@ -160,40 +207,38 @@ class RollTest : public DiceTest {
   // Launches the program and presses Enter in Die1, watching the boxes from
   // just before the key.
   void LaunchAndStart() {
-    ASSERT_NO_FATAL_FAILURE(Launch(Dice));
-    ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
-    ASSERT_TRUE(BringToFront(w.form));
+    ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
     log.emplace(w.die1, w.die2);
     Press(VK_RETURN);
     started = Clock::now();
-    ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() > 0; }, RollStartsWithin))
+    ASSERT_TRUE(log->PollUntil([&] { return log->Count() > 0; }, RollStartsWithin))
         << "Enter started no roll";
   }
   // Polls until the boxes have stood still for a second, the end of a roll.
   void AwaitRollEnd() {
     ASSERT_TRUE(log->PollUntilQuiet(Still, RollEndsWithin))
         << "the boxes still change after " << RollEndsWithin.count() << " ms; "
-        << Describe(log->Changes());
+        << Describe(log->Pairs());
   }
-  std::optional<DiceLog> log;
+  std::optional<PairWatch> log;
   Clock::time_point started;
 };
 
 TEST_F(RollTest, FirstRollShowsTheFixedPairsThenStandsStillAndTheNextGoesOn) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  EXPECT_EQ(log->Changes(), FirstRoll);
-  const double last = SecondsBetween(started, log->Samples().back().at);
+  EXPECT_EQ(log->Pairs(), FirstRoll);
+  const double last = SecondsBetween(started, log->LastChange());
   EXPECT_GE(last, 1.6) << "the last pair came too early";
   EXPECT_LE(last, 3.5) << "the last pair came too late";
 
   // The next roll continues the sequence where this one stopped.
-  const std::size_t firstRoll = log->ChangeCount();
+  const std::size_t firstRoll = log->Count();
   Press(VK_RETURN);
-  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() > firstRoll; }, RollStartsWithin))
+  ASSERT_TRUE(log->PollUntil([&] { return log->Count() > firstRoll; }, RollStartsWithin))
       << "a second Start started no roll";
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  const auto changes = log->Changes();
+  const auto changes = log->Pairs();
   const std::vector<Pair> second(changes.begin() + static_cast<std::ptrdiff_t>(firstRoll),
                                  changes.end());
   const auto dealt = DealtPairs(2 * PairsPerRoll);
@@ -201,41 +246,58 @@ TEST_F(RollTest, FirstRollShowsTheFixedPairsThenStandsStillAndTheNextGoesOn) {
   EXPECT_EQ(second, Visible({dealt.begin() + PairsPerRoll, dealt.end()}));
 }
 
+TEST_F(RollTest, TicksOfARollComeAMedianOf100MsApart) {
+  ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
+  ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
+  const auto& changes = log->Changes();
+  ASSERT_EQ(log->Pairs(), FirstRoll);
+  // A loaded machine delays single ticks; the median stays with the period.
+  std::vector<double> intervals;
+  for (std::size_t i = 1; i < changes.size(); ++i)
+    intervals.push_back(1000 * SecondsBetween(changes[i - 1].seen, changes[i].seen));
+  std::vector<double> sorted = intervals;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = (sorted[sorted.size() / 2 - 1] + sorted[sorted.size() / 2]) / 2;
+  std::string all;
+  for (double ms : intervals) all += " " + std::to_string(static_cast<int>(ms));
+  EXPECT_NEAR(median, 100, 10) << "median " << median << " ms of the intervals, in ms:" << all;
+}
+
 TEST_F(RollTest, StartDuringARollGoesOnFor21PairsFromTheNextTickWithoutAPause) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
-  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 5; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 5; }, RollEndsWithin));
   // Late in the interval: were the period begun anew by this Start, the next
   // tick would come a whole interval after it instead of soon.
-  const auto fifth = log->Samples().back().at;
+  const auto fifth = log->LastChange();
   log->PollUntil([&] { return Clock::now() - fifth >= milliseconds(65); }, milliseconds(100));
-  const std::size_t before = log->ChangeCount();
+  const std::size_t before = log->Count();
   Press(VK_RETURN);
   const auto pressed = Clock::now();
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
 
   // 26 pairs when Start came after the fifth; the 22nd and 23rd are both
   // (4,1), which shows as one change.
-  EXPECT_EQ(log->Changes(), Visible(DealtPairs(before + PairsPerRoll)))
+  EXPECT_EQ(log->Pairs(), Visible(DealtPairs(before + PairsPerRoll)))
       << "Start came after pair " << before;
-  const auto& samples = log->Samples();
-  ASSERT_GT(samples.size(), before + 1);
-  EXPECT_LT(SecondsBetween(pressed, samples[before + 1].at), 0.09)
+  const auto& changes = log->Changes();
+  ASSERT_GT(changes.size(), before);
+  EXPECT_LT(SecondsBetween(pressed, changes[before].seen), 0.09)
       << "the first tick after Start came a whole interval after it";
   // The repeated (4,1) makes one gap two intervals long.
   double longest = 0;
-  for (std::size_t i = 2; i < samples.size(); ++i)
-    longest = std::max(longest, SecondsBetween(samples[i - 1].at, samples[i].at));
+  for (std::size_t i = 1; i < changes.size(); ++i)
+    longest = std::max(longest, SecondsBetween(changes[i - 1].seen, changes[i].seen));
   EXPECT_LT(longest, 0.3) << "the roll paused";
 }
 
 TEST_F(RollTest, TextTypedDuringARollIsReplacedAtTheNextTick) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
-  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 3; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 3; }, RollEndsWithin));
   ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
   Press('X');
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
 
-  auto changes = log->Changes();
+  auto changes = log->Pairs();
   ASSERT_GT(changes.size(), 4u);
   EXPECT_NE(changes[3].first.find('x'), std::string::npos)
       << "the x typed after the third pair is not seen: " << Describe(changes);
@@ -247,32 +309,32 @@ TEST_F(RollTest, TextTypedDuringARollIsReplacedAtTheNextTick) {
 TEST_F(RollTest, ARepeatedFaceLeavesTheBoxAndItsSelectionAlone) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   // Pairs 6 to 8 are (1,3), (1,6), (1,2): Die1 stays "1" for two ticks.
-  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 6; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 6; }, RollEndsWithin));
   // Back into Die1 by the keyboard, which selects its whole text.
   Press(VK_TAB);
   Press(VK_TAB, {VK_SHIFT});
   const auto allOfDie1 = std::make_pair(DWORD{0}, DWORD{1});
   ASSERT_TRUE(log->PollUntil([&] { return SelectionOf(w.die1) == allOfDie1; }, RollStartsWithin))
       << "Shift+Tab did not select all of Die1";
-  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 8; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 8; }, RollEndsWithin));
   EXPECT_EQ(SelectionOf(w.die1), allOfDie1) << "Die1 was rewritten with the face it showed";
   // A new face does rewrite it, which shows that the check above can tell.
-  ASSERT_TRUE(log->PollUntil([&] { return log->ChangeCount() >= 9; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 9; }, RollEndsWithin));
   EXPECT_NE(SelectionOf(w.die1), allOfDie1);
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  EXPECT_EQ(log->Changes(), FirstRoll);
+  EXPECT_EQ(log->Pairs(), FirstRoll);
 }
 
 TEST_F(RollTest, TextTypedAfterARollStaysUntilTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  ASSERT_EQ(log->Changes(), FirstRoll);
+  ASSERT_EQ(log->Pairs(), FirstRoll);
 
   Press(VK_TAB);
   ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die2, "Die2"));
   Press('X');  // replaces the selected text, as Tab selects all
   log->PollFor(Still + milliseconds(200));
-  auto changes = log->Changes();
+  auto changes = log->Pairs();
   EXPECT_EQ(std::vector<Pair>(changes.begin() + PairsPerRoll, changes.end()),
             std::vector<Pair>{Pair("1", "x")});
 
@@ -313,7 +375,7 @@ TEST_P(ResizeTest, Case) {
       milliseconds(2000)))
       << "the form did not grow: " << ScreenBox(w.form);
   // Let the form handle whatever the size change posted.
-  Sleep(200);
+  ASSERT_TRUE(Settle(w.form)) << "the form does not repaint";
   for (const auto& c : FormLayout) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(BoxInClient(w.*c.handle, w.form), c.box);
@@ -348,8 +410,7 @@ TEST_P(ShowTest, Case) {
   if (c.expect == ShowCase::Minimized) {
     EXPECT_TRUE(IsIconic(w.app));
     // Nothing shows the form later either.
-    Sleep(300);
-    EXPECT_FALSE(IsWindowVisible(w.form));
+    EXPECT_FALSE(WaitUntil([&] { return IsWindowVisible(w.form) != 0; }, milliseconds(300)));
     return;
   }
   EXPECT_TRUE(IsWindowVisible(w.form));
@@ -425,13 +486,11 @@ class CloseTest : public DiceTest, public testing::WithParamInterface<CloseCase>
 
 TEST_P(CloseTest, Case) {
   const CloseCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Launch(Dice));
-  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
-  ASSERT_TRUE(BringToFront(w.form));
-  DiceLog log(w.die1, w.die2);
+  ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
+  PairWatch log(w.die1, w.die2);
   if (c.duringRoll) {
     Press(VK_RETURN);
-    ASSERT_TRUE(log.PollUntil([&] { return log.ChangeCount() >= 3; }, RollEndsWithin)) << "no roll";
+    ASSERT_TRUE(log.PollUntil([&] { return log.Count() >= 3; }, RollEndsWithin)) << "no roll";
   }
   c.close(w);
   ASSERT_TRUE(log.PollUntil([&] { return !program.Running(); }, milliseconds(10000)))
@@ -440,7 +499,7 @@ TEST_P(CloseTest, Case) {
   if (c.duringRoll) {
     // A closed window reads as empty; what came before is the roll.
     std::size_t pairs = 0;
-    for (const auto& p : log.Changes()) pairs += !p.first.empty();
+    for (const auto& p : log.Pairs()) pairs += !p.first.empty();
     EXPECT_LT(pairs, PairsPerRoll) << "the roll ran its course before the program ended";
   }
 }

@@ -6,7 +6,6 @@
 #include <string>
 
 #include "tests/e2e/DiceApp.h"
-#include "tests/e2e/Driver.h"
 
 namespace e2e {
 namespace {

@@ -6,23 +6,19 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Driver.h"
+#include "tests/support/Input.h"
+#include "tests/support/Program.h"
 
 namespace e2e {
 namespace {
 
+using namespace support;
+
 TEST(StartupTest, AFaultyDescriptionIsShownWithItsPlaceAndStopsTheProgram) {
   Process program;
   ASSERT_TRUE(program.Start(DICE_BAD_FORM_EXE));
-  HWND box = nullptr;
-  ASSERT_TRUE(WaitUntil(
-      [&] {
-        for (HWND b : TopLevelWindows(program.Id(), "#32770"))
-          if (IsWindowVisible(b)) return box = b, true;
-        return false;
-      },
-      milliseconds(5000)))
-      << "no error box";
+  const HWND box = AwaitVisibleWindow(program.Id(), "#32770", milliseconds(5000));
+  ASSERT_TRUE(box) << "no error box";
   EXPECT_EQ(TextOf(box), "Dicebadform");
   std::vector<std::string> texts;
   for (HWND child : Children(box)) {

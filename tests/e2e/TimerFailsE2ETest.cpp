@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "tests/e2e/DiceApp.h"
-#include "tests/e2e/Driver.h"
 
 namespace e2e {
 namespace {
@@ -21,14 +20,8 @@ class TimerFailsTest : public DiceTest {
   // Waits for the error box and checks its parts: caption, the error icon,
   // one OK button and the error's text. Keeps its handles.
   void AwaitErrorBox(const std::string& title) {
-    const bool shown = WaitUntil(
-        [&] {
-          for (HWND b : TopLevelWindows(program.Id(), "#32770"))
-            if (IsWindowVisible(b)) return box = b, true;
-          return false;
-        },
-        milliseconds(3000));
-    ASSERT_TRUE(shown) << "no error box within 3 s";
+    box = AwaitVisibleWindow(program.Id(), "#32770", milliseconds(3000));
+    ASSERT_TRUE(box) << "no error box within 3 s";
     EXPECT_EQ(TextOf(box), title);
 
     std::vector<HWND> buttons, texts, icons;
@@ -93,10 +86,8 @@ class ErrorBoxTest : public TimerFailsTest, public testing::WithParamInterface<E
 
 TEST_P(ErrorBoxTest, Case) {
   const ErrorCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(Launch(TimerFails));
-  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
-  ASSERT_TRUE(BringToFront(w.form));
-  DiceLog log(w.die1, w.die2);
+  ASSERT_NO_FATAL_FAILURE(LaunchReady(TimerFails));
+  PairWatch log(w.die1, w.die2);
   ASSERT_EQ(log.Shown(), AtLaunch);
 
   c.start(w);
@@ -112,7 +103,7 @@ TEST_P(ErrorBoxTest, Case) {
   ASSERT_NO_FATAL_FAILURE(AwaitErrorBoxGone());
 
   log.PollFor(Still);
-  EXPECT_EQ(log.Changes(), std::vector<Pair>{}) << "a roll took place";
+  EXPECT_EQ(log.Pairs(), std::vector<Pair>{}) << "a roll took place";
   EXPECT_TRUE(program.Running());
 }
 

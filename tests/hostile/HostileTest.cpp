@@ -281,6 +281,25 @@ std::vector<Row> Rows() {
            [how](HostileTest& t, HWND window) { t.Deliver(how, window, WM_TIMER, 0x4141, 0); }});
     }
   }
+
+  // What ends things when the program does it itself: a control or the
+  // timer is never closed (the system would destroy its window), and only
+  // the program's own quit ends its loop.
+  for (const Target target : {Target::Die1, Target::Start, Target::Timer}) {
+    rows.push_back(
+        {std::string("CloseTo") + ShortName(target) + "Posted",
+         std::string("posted WM_CLOSE to ") + NameOf(target), target,
+         [](HostileTest& t, HWND window) { t.Deliver(Delivery::Posted, window, WM_CLOSE, 0, 0); }});
+  }
+  rows.push_back(
+      {"QuitToFormPosted", "posted WM_QUIT(77) to TForm1", Target::Form,
+       [](HostileTest& t, HWND form) { t.Deliver(Delivery::Posted, form, WM_QUIT, 77, 0); }});
+  rows.push_back(
+      {"QuitToTheProgramsThreadPosted", "posted WM_QUIT(77) to the program's thread", Target::Form,
+       [](HostileTest&, HWND form) {
+         ASSERT_TRUE(PostThreadMessageA(GetWindowThreadProcessId(form, nullptr), WM_QUIT, 77, 0))
+             << "the system refused to post it: error " << GetLastError();
+       }});
   return rows;
 }
 

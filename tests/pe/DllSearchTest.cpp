@@ -15,7 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/e2e/Driver.h"
+#include "tests/support/Program.h"
+#include "tests/support/Text.h"
 #include "tests/pe/PeImage.h"
 
 namespace {
@@ -66,7 +67,7 @@ std::streamoff SizeOf(const std::string& path) {
 // A launch of the program with Wine's relay and DLL-load channels on,
 // closed as soon as its form is up; its lines of the trace, in order.
 std::vector<std::string> TraceOfALaunch(DWORD& processId) {
-  const std::string trace = e2e::WindowsPath(DICE_TRACE);
+  const std::string trace = support::WindowsPath(DICE_TRACE);
   const std::streamoff from = SizeOf(trace);
   std::vector<std::string> lines;
   {
@@ -74,23 +75,23 @@ std::vector<std::string> TraceOfALaunch(DWORD& processId) {
     EXPECT_TRUE(include.Ok()) << "cannot set Wine's RelayInclude";
     // The child takes its debug channels from the environment it is given.
     SetEnvironmentVariableA("WINEDEBUG", "+pid,+loaddll,+relay");
-    e2e::Process program;
+    support::Process program;
     const bool started = program.Start(DICE_EXE);
     SetEnvironmentVariableA("WINEDEBUG", "-all");
     EXPECT_TRUE(started) << "cannot start " << DICE_EXE << ": error " << GetLastError();
     if (!started) return lines;
     processId = program.Id();
     HWND form = nullptr;
-    EXPECT_TRUE(e2e::WaitUntil(
+    EXPECT_TRUE(support::WaitUntil(
         [&] {
-          const auto forms = e2e::TopLevelWindows(program.Id(), "TForm1");
+          const auto forms = support::TopLevelWindows(program.Id(), "TForm1");
           form = forms.empty() ? nullptr : forms.front();
           return form && IsWindowVisible(form);
         },
-        e2e::milliseconds(30000)))
+        support::milliseconds(30000)))
         << "no visible form within 30 s";
     if (form) PostMessageA(form, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(program.WaitForExit(e2e::milliseconds(10000))) << "still running after WM_CLOSE";
+    EXPECT_TRUE(program.WaitForExit(support::milliseconds(10000))) << "still running after WM_CLOSE";
   }
   std::ifstream file(trace, std::ios::binary);
   file.seekg(from);

@@ -12,13 +12,12 @@
 
 #include "tests/pe/PeImage.h"
 #include "tests/pe/Processes.h"
+#include "tests/support/Text.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using package::milliseconds;
-using package::Narrow;
-using package::Widen;
 
 const std::wstring UninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dice";
 
@@ -36,7 +35,7 @@ bool SameBytes(const fs::path& a, const fs::path& b) {
 
 // --- The zip ----------------------------------------------------------------
 
-const fs::path Unzipped = package::FullPath(Widen(DICE_UNZIPPED));
+const fs::path Unzipped = package::FullPath(support::Utf16(DICE_UNZIPPED));
 
 TEST(ZipPackage, HoldsTheProgramAndItsReadMeAndNothingElse) {
   EXPECT_EQ(FilesIn(Unzipped), (std::set<std::string>{"Dice.exe", "README.txt"}));
@@ -80,7 +79,7 @@ fs::path KnownFolder(int folder) {
 // The user's own: %LOCALAPPDATA%\Programs and the Start menu's Programs.
 const fs::path InstallFolder = KnownFolder(CSIDL_LOCAL_APPDATA) / "Programs" / "Dice";
 const fs::path Shortcut = KnownFolder(CSIDL_PROGRAMS) / "Dice.lnk";
-const fs::path SetupProgram = package::FullPath(Widen(DICE_SETUP));
+const fs::path SetupProgram = package::FullPath(support::Utf16(DICE_SETUP));
 
 bool KeyExists(HKEY root, const std::wstring& key) {
   HKEY opened = nullptr;
@@ -204,19 +203,20 @@ TEST_F(Installer, PutsAShortcutToTheInstalledProgramInTheUsersStartMenu) {
   ASSERT_TRUE(fs::exists(Shortcut)) << Shortcut;
   const Link link = ReadShortcut(Shortcut);
   EXPECT_TRUE(SamePath(link.target, InstallFolder / "Dice.exe"))
-      << "the shortcut starts " << Narrow(link.target);
+      << "the shortcut starts " << support::Utf8(link.target);
   EXPECT_TRUE(SamePath(link.directory, InstallFolder))
-      << "the shortcut starts it in " << Narrow(link.directory);
+      << "the shortcut starts it in " << support::Utf8(link.directory);
 }
 
 TEST_F(Installer, RegistersItsUninstallerForThisUserOnly) {
   ASSERT_TRUE(KeyExists(HKEY_CURRENT_USER, UninstallKey));
-  EXPECT_EQ(Narrow(StringValue(HKEY_CURRENT_USER, UninstallKey, L"DisplayName")), "Dice");
-  EXPECT_EQ(Narrow(StringValue(HKEY_CURRENT_USER, UninstallKey, L"DisplayVersion")), DICE_VERSION);
+  EXPECT_EQ(support::Utf8(StringValue(HKEY_CURRENT_USER, UninstallKey, L"DisplayName")), "Dice");
+  EXPECT_EQ(support::Utf8(StringValue(HKEY_CURRENT_USER, UninstallKey, L"DisplayVersion")),
+            DICE_VERSION);
   const std::wstring uninstall = StringValue(HKEY_CURRENT_USER, UninstallKey, L"UninstallString");
   EXPECT_TRUE(uninstall.size() > 2 && uninstall.front() == L'"' && uninstall.back() == L'"' &&
               SamePath(uninstall.substr(1, uninstall.size() - 2), InstallFolder / "Uninstall.exe"))
-      << "UninstallString " << Narrow(uninstall);
+      << "UninstallString " << support::Utf8(uninstall);
   EXPECT_FALSE(KeyExists(HKEY_LOCAL_MACHINE, UninstallKey)) << "registered for all users too";
 }
 

@@ -3,6 +3,8 @@
 #include <stdexcept>
 #include <thread>
 
+#include "tests/support/Text.h"
+
 namespace package {
 
 namespace {
@@ -12,14 +14,6 @@ std::string LastError(const std::string& what) {
 }
 
 }  // namespace
-
-std::string Narrow(const std::wstring& text) {
-  std::string narrow;
-  for (wchar_t c : text) narrow += c < 0x80 ? static_cast<char>(c) : '?';
-  return narrow;
-}
-
-std::wstring Widen(const std::string& text) { return {text.begin(), text.end()}; }
 
 std::wstring FullPath(const std::wstring& path) {
   std::wstring full(MAX_PATH, L'\0');
@@ -48,7 +42,7 @@ HANDLE Job::Start(const std::wstring& program, const std::wstring& arguments) {
   // Suspended until it is in the job, so that nothing it starts escapes.
   if (!CreateProcessW(program.c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_SUSPENDED, nullptr, nullptr, &startup, &process))
-    throw std::runtime_error(LastError("CreateProcessW " + Narrow(commandLine)));
+    throw std::runtime_error(LastError("CreateProcessW " + support::Utf8(commandLine)));
   if (!AssignProcessToJobObject(job_, process.hProcess)) {
     const std::string error = LastError("AssignProcessToJobObject");
     TerminateProcess(process.hProcess, 1);

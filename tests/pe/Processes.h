@@ -43,7 +43,5 @@ HWND WaitForWindow(DWORD processId, const std::wstring& title, milliseconds time
 std::string StartsShowsForm1AndCloses(const std::wstring& program);
 
 std::wstring FullPath(const std::wstring& path);
-std::string Narrow(const std::wstring& text);
-std::wstring Widen(const std::string& text);
 
 }  // namespace package

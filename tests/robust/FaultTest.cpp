@@ -71,11 +71,6 @@ TEST_F(FaultTest, EveryTenthTimerFailsWithOneErrorBoxAndTheOtherStartsRoll) {
   const std::string title = TitleOf(TenthFails);
   PairWatch watch(w.die1, w.die2);
   DealMatch match;
-  std::size_t matched = 0;
-  const auto matchAll = [&] {
-    for (; matched < watch.Count(); ++matched)
-      ASSERT_TRUE(match.Add(watch.Changes()[matched])) << match.Failure();
-  };
   // No box may come up but at a failure, and no roll may come with one.
   const auto rollingWithoutBox = [&](const std::function<bool()>& until, milliseconds timeout) {
     const bool done = watch.PollUntil([&] { return Boxes() > 0 || until(); }, timeout);
@@ -88,7 +83,7 @@ TEST_F(FaultTest, EveryTenthTimerFailsWithOneErrorBoxAndTheOtherStartsRoll) {
   for (int attempt = 1; attempt <= settings.faultStarts; ++attempt) {
     const StartWay& way = StartWays[static_cast<std::size_t>(attempt - 1) % std::size(StartWays)];
     SCOPED_TRACE("Start " + std::to_string(attempt) + " by " + way.name);
-    ASSERT_NO_FATAL_FAILURE(matchAll());
+    ASSERT_TRUE(match.Follow(watch)) << match.Failure();
     std::size_t before = match.Fewest();
     const std::size_t changes = watch.Count();
     const HWND focus = e2e::FocusOf(w.form).focus;
@@ -124,7 +119,7 @@ TEST_F(FaultTest, EveryTenthTimerFailsWithOneErrorBoxAndTheOtherStartsRoll) {
 
     ASSERT_TRUE(Settle(w.label1)) << "the program did not take the Start within 5 s";
     watch.Poll();
-    ASSERT_NO_FATAL_FAILURE(matchAll());
+    ASSERT_TRUE(match.Follow(watch)) << match.Failure();
     std::size_t taken = match.Most();
     ASSERT_TRUE(rollingWithoutBox([&] { return watch.Count() > changes; }, e2e::RollStartsWithin))
         << "no roll began";
@@ -132,20 +127,20 @@ TEST_F(FaultTest, EveryTenthTimerFailsWithOneErrorBoxAndTheOtherStartsRoll) {
       // Start again during the roll: the timer runs, so this asks for none.
       ASSERT_TRUE(
           rollingWithoutBox([&] { return watch.Count() >= changes + 5; }, e2e::RollEndsWithin));
-      ASSERT_NO_FATAL_FAILURE(matchAll());
+      ASSERT_TRUE(match.Follow(watch)) << match.Failure();
       before = match.Fewest();
       Send(Chord(VK_RETURN));
       ++report.starts;
       ++report.events;
       ASSERT_TRUE(Settle(w.label1));
       watch.Poll();
-      ASSERT_NO_FATAL_FAILURE(matchAll());
+      ASSERT_TRUE(match.Follow(watch)) << match.Failure();
       taken = match.Most();
     }
     ASSERT_TRUE(rollingWithoutBox([&] { return Clock::now() - watch.LastChange() >= e2e::Still; },
                                   e2e::RollEndsWithin))
         << "the roll does not stop";
-    ASSERT_NO_FATAL_FAILURE(matchAll());
+    ASSERT_TRUE(match.Follow(watch)) << match.Failure();
     // A roll of its own, 21 pairs from the last press on, dealt where the
     // last one stopped: no roll took place at a failure either.
     ASSERT_TRUE(match.Within(before + e2e::PairsPerRoll, taken + e2e::PairsPerRoll))

@@ -16,11 +16,6 @@ TEST_F(LeakTest, RollsLeaveNoObjectsOrMemoryBehind) {
   ASSERT_NO_FATAL_FAILURE(LaunchReady(DICE_COUNTED_EXE));
   PairWatch watch(w.die1, w.die2);
   DealMatch match;
-  std::size_t matched = 0;
-  const auto matchAll = [&] {
-    for (; matched < watch.Count(); ++matched)
-      ASSERT_TRUE(match.Add(watch.Changes()[matched])) << match.Failure();
-  };
 
   std::optional<Resources> warm;
   for (int roll = 1; roll <= settings.leakRolls; ++roll) {
@@ -28,14 +23,14 @@ TEST_F(LeakTest, RollsLeaveNoObjectsOrMemoryBehind) {
     // Most rolls get Start again at their first pair, which keeps them
     // short; some run their course, so that the timer stops and starts.
     const bool full = roll == 1 || roll % settings.fullRollEvery == 0 || roll == settings.leakRolls;
-    ASSERT_NO_FATAL_FAILURE(matchAll());
+    ASSERT_TRUE(match.Follow(watch)) << match.Failure();
     const std::size_t before = match.Fewest(), changes = watch.Count();
     Send(Chord(VK_RETURN));
     ++report.events;
     ++report.starts;
     ASSERT_TRUE(Settle(w.label1)) << "the program did not take Enter within 5 s";
     watch.Poll();
-    ASSERT_NO_FATAL_FAILURE(matchAll());
+    ASSERT_TRUE(match.Follow(watch)) << match.Failure();
     const std::size_t taken = match.Most();
     ASSERT_TRUE(watch.PollUntil([&] { return watch.Count() > changes; }, e2e::RollStartsWithin))
         << "Enter started no roll";
@@ -43,7 +38,7 @@ TEST_F(LeakTest, RollsLeaveNoObjectsOrMemoryBehind) {
     if (!full) continue;
     ASSERT_TRUE(watch.PollUntilQuiet(milliseconds(1000), e2e::RollEndsWithin))
         << "the roll does not stop";
-    ASSERT_NO_FATAL_FAILURE(matchAll());
+    ASSERT_TRUE(match.Follow(watch)) << match.Failure();
     ASSERT_TRUE(match.Within(before + e2e::PairsPerRoll, taken + e2e::PairsPerRoll))
         << match.Failure() << " (21 after the last press)";
     // The first roll made the timer's window and whatever else is made

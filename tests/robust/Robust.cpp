@@ -57,86 +57,6 @@ bool Configure(const std::vector<std::string>& arguments, std::string& error) {
   return true;
 }
 
-INPUT KeyInput(WORD key, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  switch (key) {
-    // The keys of the arrow block, not of the number pad.
-    case VK_DELETE:
-    case VK_HOME:
-    case VK_END:
-    case VK_LEFT:
-    case VK_RIGHT:
-    case VK_UP:
-    case VK_DOWN:
-      input.ki.dwFlags |= KEYEVENTF_EXTENDEDKEY;
-      break;
-  }
-  return input;
-}
-
-std::vector<INPUT> Chord(WORD key, std::vector<WORD> modifiers) {
-  std::vector<INPUT> inputs;
-  for (WORD m : modifiers) inputs.push_back(KeyInput(m, false));
-  inputs.push_back(KeyInput(key, false));
-  inputs.push_back(KeyInput(key, true));
-  std::reverse(modifiers.begin(), modifiers.end());
-  for (WORD m : modifiers) inputs.push_back(KeyInput(m, true));
-  return inputs;
-}
-
-std::vector<INPUT> ClickInputs(POINT screen) {
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  const auto at = [&](DWORD flags) {
-    INPUT input{};
-    input.type = INPUT_MOUSE;
-    input.mi.dx = MulDiv(screen.x, 65535, width - 1);
-    input.mi.dy = MulDiv(screen.y, 65535, height - 1);
-    input.mi.dwFlags = flags | MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
-    return input;
-  };
-  return {at(0), at(MOUSEEVENTF_LEFTDOWN), at(MOUSEEVENTF_LEFTUP)};
-}
-
-void Send(const std::vector<INPUT>& inputs) {
-  std::vector<INPUT> copy = inputs;
-  SendInput(static_cast<UINT>(copy.size()), copy.data(), sizeof(INPUT));
-}
-
-void Click(POINT screen, HWND paintable) {
-  const auto inputs = ClickInputs(screen);
-  Send({inputs.front()});
-  std::this_thread::sleep_for(milliseconds(30));
-  // Measured under load: after one round of this, 1 modifier in 600 was
-  // still let go; after two, none.
-  for (int twice = 0; twice < 2; ++twice) {
-    HDC display = GetDC(nullptr);  // a pixel of the screen comes from the X server
-    GetPixel(display, 0, 0);
-    ReleaseDC(nullptr, display);
-    Settle(paintable);
-  }
-  Send({inputs.begin() + 1, inputs.end()});
-}
-
-bool Settle(HWND window, milliseconds timeout) {
-  InvalidateRect(window, nullptr, FALSE);
-  const auto end = Clock::now() + timeout;
-  while (GetUpdateRect(window, nullptr, FALSE)) {
-    if (Clock::now() >= end || !IsWindow(window)) return false;
-    Sleep(1);
-  }
-  return true;
-}
-
-bool Answers(HWND window, milliseconds within) {
-  DWORD_PTR result = 0;
-  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
-                             static_cast<UINT>(within.count()), &result) != 0;
-}
-
 namespace {
 
 HWND ProbeOf(DWORD processId) {
@@ -232,109 +152,6 @@ void Report::Print() const {
   std::cout << out.str() << std::endl;
 }
 
-Pair ReadPair(HWND die1, HWND die2) {
-  std::string first, second;
-  for (int attempt = 0; attempt < 10; ++attempt) {
-    first = e2e::TextOf(die1);
-    second = e2e::TextOf(die2);
-    if (e2e::TextOf(die1) == first) break;
-  }
-  return {std::move(first), std::move(second)};
-}
-
-PairWatch::PairWatch(HWND die1, HWND die2)
-    : die1_(die1),
-      die2_(die2),
-      shown_(ReadPair(die1, die2)),
-      lastPoll_(Clock::now()),
-      lastChange_(lastPoll_) {}
-
-void PairWatch::Poll() {
-  Pair now = ReadPair(die1_, die2_);
-  const auto at = Clock::now();
-  longestGap_ = std::max(longestGap_, std::chrono::duration_cast<milliseconds>(at - lastPoll_));
-  if (now != shown_) {
-    changes_.push_back({now, at, lastPoll_});
-    shown_ = std::move(now);
-    lastChange_ = at;
-  }
-  lastPoll_ = at;
-}
-
-bool PairWatch::PollUntil(const std::function<bool()>& done, milliseconds timeout) {
-  const auto end = Clock::now() + timeout;
-  for (;;) {
-    Poll();
-    if (done()) return true;
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(milliseconds(1));
-  }
-}
-
-bool PairWatch::PollUntilQuiet(milliseconds quiet, milliseconds timeout) {
-  return PollUntil([&] { return Clock::now() - lastChange_ >= quiet; }, timeout);
-}
-
-const Pair& Dealt(std::size_t ticks) {
-  static std::vector<Pair> deal;
-  if (ticks == 0) return e2e::AtLaunch;
-  if (ticks > deal.size()) deal = e2e::DealtPairs(std::max(ticks + 1024, 2 * deal.size()));
-  return deal[ticks - 1];
-}
-
-namespace {
-
-std::string Show(const Pair& p) { return "(" + p.first + "," + p.second + ")"; }
-
-}  // namespace
-
-std::string Describe(const std::set<std::size_t>& ticks) {
-  std::string text = "{";
-  for (std::size_t t : ticks) text += (text.size() > 1 ? "," : "") + std::to_string(t);
-  return text + "}";
-}
-
-bool DealMatch::Add(const PairWatch::Change& change) {
-  ++added_;
-  // A tick comes every 100 ms; a watch that looked again within 90 ms saw
-  // every change, one that was held up for longer may have missed some.
-  const auto gap = std::chrono::duration_cast<milliseconds>(change.seen - change.before);
-  const std::size_t unseen =
-      gap < milliseconds(90) ? 0 : static_cast<std::size_t>(gap / milliseconds(50));
-  std::set<std::size_t> next;
-  for (std::size_t from : ticks_) {
-    std::size_t changes = 0;
-    for (std::size_t t = from + 1; changes <= unseen + 1; ++t) {
-      if (Dealt(t) != Dealt(t - 1)) ++changes;
-      if (changes >= 1 && changes <= unseen + 1 && Dealt(t) == change.shown) next.insert(t);
-    }
-  }
-  if (next.empty()) {
-    std::ostringstream out;
-    out << "change " << added_ << " to " << Show(change.shown) << " (seen " << gap.count()
-        << " ms after the poll before) fits no number of ticks after " << Describe(ticks_)
-        << "; the deal goes on:";
-    for (std::size_t t = Fewest() + 1; t <= Fewest() + 4; ++t) out << " " << Show(Dealt(t));
-    failure_ = out.str();
-    return false;
-  }
-  ticks_ = std::move(next);
-  return true;
-}
-
-bool DealMatch::Within(std::size_t low, std::size_t high) {
-  std::set<std::size_t> kept;
-  for (std::size_t t : ticks_)
-    if (t >= low && t <= high) kept.insert(t);
-  if (kept.empty()) {
-    failure_ = std::to_string(Fewest()) + ".." + std::to_string(Most()) +
-               " ticks dealt, expected " + std::to_string(low) + ".." + std::to_string(high);
-    return false;
-  }
-  ticks_ = std::move(kept);
-  return true;
-}
-
 std::string TitleOf(const std::string& exePath) {
   std::string name = exePath.substr(exePath.find_last_of("/\\") + 1);
   name = name.substr(0, name.find('.'));
@@ -343,17 +160,12 @@ std::string TitleOf(const std::string& exePath) {
   return name;
 }
 
-std::vector<HWND> VisibleWindows(DWORD processId, const char* className) {
-  std::vector<HWND> visible;
-  for (HWND window : e2e::TopLevelWindows(processId, className))
-    if (IsWindowVisible(window)) visible.push_back(window);
-  return visible;
-}
-
 void RobustTest::LaunchReady(const std::string& exe, bool measure) {
-  ASSERT_NO_FATAL_FAILURE(Launch(exe));
-  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
-  ASSERT_TRUE(e2e::BringToFront(w.form)) << "cannot bring the form to the front";
+  ASSERT_NO_FATAL_FAILURE(DiceTest::LaunchReady(exe));
+  // The activation that brought the form to the front may still be
+  // selecting the text of Die1: a test that takes the form's state now
+  // must see it done.
+  ASSERT_TRUE(Settle(w.label1)) << "the program does not settle after launch";
   if (!measure) return;
   // Memory is taken after the probe has run, whose own allocations stay
   // with the heap: every later figure includes them too.

@@ -17,22 +17,17 @@ TEST_F(StartStormTest, EveryPairFollowsTheDealAndTheRollStops21PairsAfterTheLast
   PairWatch watch(w.die1, w.die2);
   ASSERT_EQ(watch.Shown(), e2e::AtLaunch);
   DealMatch match;
-  std::size_t matched = 0;
-  const auto matchAll = [&] {
-    for (; matched < watch.Count(); ++matched)
-      ASSERT_TRUE(match.Add(watch.Changes()[matched])) << match.Failure();
-  };
 
   // Ticks dealt for certain before the last press was sent.
   std::size_t before = 0;
   ASSERT_NO_FATAL_FAILURE(EnterStorm(Configured().startStorm, watch, [&] {
-    matchAll();
+    ASSERT_TRUE(match.Follow(watch)) << match.Failure();
     before = match.Fewest();
   }));
   ASSERT_FALSE(HasFailure());
   ASSERT_TRUE(Settle(w.label1)) << "the program did not take the presses within 5 s";
   watch.Poll();
-  ASSERT_NO_FATAL_FAILURE(matchAll());
+  ASSERT_TRUE(match.Follow(watch)) << match.Failure();
   // Ticks dealt at most by the time the last press had been taken.
   const std::size_t taken = match.Most();
   // Each press leaves the timer's period alone, so the roll goes on under
@@ -41,7 +36,7 @@ TEST_F(StartStormTest, EveryPairFollowsTheDealAndTheRollStops21PairsAfterTheLast
       << "the roll hardly moved while Enter was pressed";
   ASSERT_TRUE(watch.PollUntilQuiet(milliseconds(1500), milliseconds(8000)))
       << "the boxes still change 8 s after the last press";
-  ASSERT_NO_FATAL_FAILURE(matchAll());
+  ASSERT_TRUE(match.Follow(watch)) << match.Failure();
   EXPECT_TRUE(match.Within(before + e2e::PairsPerRoll, taken + e2e::PairsPerRoll))
       << match.Failure() << " (21 after the last press)";
   EXPECT_GE(watch.Count(), 1u) << "no roll";

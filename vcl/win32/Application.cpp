@@ -101,8 +101,16 @@ void TApplication::Run() {
       ShowWindow(main, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
     }
 
+    // Any program can post a WM_QUIT: only the one that Terminate posts
+    // ends the loop.
     MSG message;
-    while (GetMessageW(&message, nullptr, 0, 0) > 0) Dispatch(message);
+    for (BOOL got; (got = GetMessageW(&message, nullptr, 0, 0)) != -1;) {
+      if (got) {
+        Dispatch(message);
+      } else if (FTerminated) {
+        break;
+      }
+    }
   }
   DestroyComponents();
 }
@@ -111,6 +119,7 @@ void TApplication::ProcessMessages() {
   MSG message;
   while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
     if (message.message == WM_QUIT) {
+      if (!FTerminated) continue;                         // another program's
       PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
       return;
     }

@@ -3,39 +3,17 @@
 #include <algorithm>
 #include <string>
 
+#include "tests/support/Input.h"
+
 namespace test_win32 {
 
 namespace {
 
 TMessageLog* ActiveLog = nullptr;
 
-INPUT Key(WORD key, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyW(key, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return input;
-}
-
-// Absolute mouse coordinates run from 0 to 65535 across the screen; rounded
-// up, they come back as the same pixel.
-LONG Normalized(LONG pixel, int extent) {
-  return static_cast<LONG>((static_cast<long long>(pixel) * 65536 + extent - 1) / extent);
-}
-
-INPUT Mouse(DWORD flags, POINT screen) {
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = Normalized(screen.x, GetSystemMetrics(SM_CXSCREEN));
-  input.mi.dy = Normalized(screen.y, GetSystemMetrics(SM_CYSCREEN));
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-  return input;
-}
-
 void Send(std::vector<INPUT> inputs) {
-  const UINT sent = SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-  ASSERT_EQ(sent, inputs.size()) << "SendInput refused the input";
+  const std::size_t count = inputs.size();
+  ASSERT_EQ(support::Send(std::move(inputs)), count) << "SendInput refused the input";
 }
 
 }  // namespace
@@ -63,16 +41,7 @@ void Settle() {
   PumpFor(milliseconds(30));
 }
 
-void Press(WORD key, const std::vector<WORD>& modifiers) {
-  std::vector<INPUT> inputs;
-  for (WORD modifier : modifiers) inputs.push_back(Key(modifier, false));
-  inputs.push_back(Key(key, false));
-  inputs.push_back(Key(key, true));
-  for (auto modifier = modifiers.rbegin(); modifier != modifiers.rend(); ++modifier) {
-    inputs.push_back(Key(*modifier, true));
-  }
-  Send(std::move(inputs));
-}
+void Press(WORD key, const std::vector<WORD>& modifiers) { Send(support::Chord(key, modifiers)); }
 
 void ClickAt(POINT screen) {
   const auto there = [&] {
@@ -88,7 +57,7 @@ void ClickAt(POINT screen) {
       [&] {
         if (!there()) {
           SetCursorPos(screen.x, screen.y);
-          Send({Mouse(MOUSEEVENTF_MOVE, screen)});
+          Send({support::MouseInput(MOUSEEVENTF_MOVE, screen)});
           moved = Clock::now();
           return false;
         }
@@ -96,7 +65,8 @@ void ClickAt(POINT screen) {
       },
       milliseconds(3000));
   EXPECT_TRUE(stayed) << "the pointer did not stay at " << screen.x << "," << screen.y;
-  Send({Mouse(MOUSEEVENTF_LEFTDOWN, screen), Mouse(MOUSEEVENTF_LEFTUP, screen)});
+  Send({support::MouseInput(MOUSEEVENTF_LEFTDOWN, screen),
+        support::MouseInput(MOUSEEVENTF_LEFTUP, screen)});
 }
 
 POINT ScreenPoint(HWND window, POINT client) {

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "tests/support/Text.h"
 #include "tests/vcl/win32/TestForm.h"
 #include "vcl/win32/TimerService.h"
 #include "vcl/win32/Unicode.h"
@@ -39,12 +40,7 @@ POINT CenterOf(HWND window);
 HWND HandleOf(const TWinControl* control);
 
 // Names each row of a table after its Name, so that a failure reads as a sentence.
-struct TRowName {
-  template <typename T>
-  std::string operator()(const testing::TestParamInfo<T>& row) const {
-    return row.param.Name;
-  }
-};
+using TRowName = support::RowName;
 
 // Every message of the given kinds that reaches a window of this thread,
 // sent or posted, while it lives. One at a time.

@@ -1,8 +1,9 @@
 #pragma once
 
-// Drives a Windows program from outside, as a user would: starts it, finds its
-// windows, reads what they show and sends real keys and clicks. Everything
-// here works across processes, so the program under test needs no hook.
+// A Windows program seen from outside, as a user sees it: starting it,
+// finding its windows and reading what they show (input is in Input.h).
+// Everything here works across processes, so the program under test needs
+// no hook.
 
 #include <windows.h>
 
@@ -14,13 +15,12 @@
 #include <utility>
 #include <vector>
 
-namespace e2e {
+#include "tests/support/Text.h"
+
+namespace support {
 
 using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
-
-// A file's Windows path; under Wine the build's Unix paths live on drive Z:.
-std::string WindowsPath(const std::string& path);
 
 // Calls done every few milliseconds until it holds or timeout has passed.
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
@@ -67,7 +67,18 @@ struct Box {
 };
 std::ostream& operator<<(std::ostream& out, const Box& box);
 
+// A message sent to a window of another process, with SMTO_ABORTIFHUNG and
+// a timeout of 2 s: longer means that the program hangs, and the answer is 0.
+LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Whether the thread of window answers a message within the time.
+bool Answers(HWND window, milliseconds within = milliseconds(1000));
+
 std::vector<HWND> TopLevelWindows(DWORD processId, const std::string& className);
+// The visible ones only ("#32770": message boxes, "#32768": menus).
+std::vector<HWND> VisibleWindows(DWORD processId, const std::string& className);
+// The first visible top-level window of the class that the process shows
+// within the time, or null.
+HWND AwaitVisibleWindow(DWORD processId, const std::string& className, milliseconds timeout);
 std::vector<HWND> Children(HWND parent);  // direct children only
 std::string ClassOf(HWND window);
 std::string TextOf(HWND window);  // WM_GETTEXT: reads another process's edit box too
@@ -82,15 +93,7 @@ struct Focus {
 Focus FocusOf(HWND window);
 std::pair<DWORD, DWORD> SelectionOf(HWND edit);
 
-// Real input, through the system's input queue.
-bool BringToFront(HWND window);
-void SendKeys(std::vector<INPUT> inputs);
-// Presses key with the given modifiers held (VK_SHIFT, VK_CONTROL, VK_MENU).
-void Press(WORD key, std::vector<WORD> modifiers = {});
-// Clicks a button, pressing and releasing apart; false if the press did not
-// push it in.
-bool ClickButton(HWND button);
-POINT CenterOf(HWND window);
+POINT CenterOf(HWND window);  // of its outer box, on the screen
 
 // A screenshot of a window's area, as 0x00RRGGBB pixels row by row.
 std::vector<COLORREF> CaptureScreen(const Box& box);
@@ -100,5 +103,10 @@ std::vector<COLORREF> CaptureScreen(const Box& box);
 enum class StandardIcon { None, Error, Warning, Information, Question };
 std::ostream& operator<<(std::ostream& out, StandardIcon icon);
 StandardIcon IdentifyIcon(const Box& box);
+// Whether the screen shows icon, drawn at size x size pixels, anywhere
+// inside area: its opaque pixels as they are, the rest let through. A
+// window's icon cannot be read from another process under Wine (WM_GETICON
+// and the class icon come back empty), but its caption shows it.
+bool ShowsIcon(const Box& area, HICON icon, int size);
 
-}  // namespace e2e
+}  // namespace support

@@ -1,16 +1,16 @@
-#include "tests/e2e/Driver.h"
+#include "tests/support/Program.h"
 
 #include <algorithm>
 #include <array>
 #include <thread>
 
-namespace e2e {
+namespace support {
 
 namespace {
 
-// A reply from a window of another process that takes longer than this means
-// that the program hangs; the caller sees an empty answer and fails.
 constexpr UINT ReplyTimeoutMs = 2000;
+
+}  // namespace
 
 LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   DWORD_PTR result = 0;
@@ -20,33 +20,10 @@ LRESULT Ask(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   return static_cast<LRESULT>(result);
 }
 
-INPUT Key(WORD key, bool up) {
-  INPUT input{};
-  input.type = INPUT_KEYBOARD;
-  input.ki.wVk = key;
-  input.ki.wScan = static_cast<WORD>(MapVirtualKeyA(key, MAPVK_VK_TO_VSC));
-  input.ki.dwFlags = up ? KEYEVENTF_KEYUP : 0;
-  return input;
-}
-
-INPUT Mouse(DWORD flags, POINT screen) {
-  // Absolute coordinates run from 0 to 65535 across the primary screen.
-  const int width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  INPUT input{};
-  input.type = INPUT_MOUSE;
-  input.mi.dx = MulDiv(screen.x, 65535, width - 1);
-  input.mi.dy = MulDiv(screen.y, 65535, height - 1);
-  input.mi.dwFlags = flags | MOUSEEVENTF_ABSOLUTE;
-  return input;
-}
-
-}  // namespace
-
-std::string WindowsPath(const std::string& path) {
-  std::string result = path;
-  std::replace(result.begin(), result.end(), '/', '\\');
-  if (!path.empty() && path.front() == '/') result = "Z:" + result;
-  return result;
+bool Answers(HWND window, milliseconds within) {
+  DWORD_PTR result = 0;
+  return SendMessageTimeoutA(window, WM_NULL, 0, 0, SMTO_ABORTIFHUNG,
+                             static_cast<UINT>(within.count()), &result) != 0;
 }
 
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
@@ -134,6 +111,25 @@ std::vector<HWND> TopLevelWindows(DWORD processId, const std::string& className)
   return found;
 }
 
+std::vector<HWND> VisibleWindows(DWORD processId, const std::string& className) {
+  std::vector<HWND> visible;
+  for (HWND window : TopLevelWindows(processId, className))
+    if (IsWindowVisible(window)) visible.push_back(window);
+  return visible;
+}
+
+HWND AwaitVisibleWindow(DWORD processId, const std::string& className, milliseconds timeout) {
+  HWND found = nullptr;
+  WaitUntil(
+      [&] {
+        const auto visible = VisibleWindows(processId, className);
+        if (!visible.empty()) found = visible.front();
+        return found != nullptr;
+      },
+      timeout);
+  return found;
+}
+
 std::vector<HWND> Children(HWND parent) {
   std::vector<HWND> found;
   for (HWND child = GetWindow(parent, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT))
@@ -184,133 +180,63 @@ std::pair<DWORD, DWORD> SelectionOf(HWND edit) {
   return {LOWORD(packed), HIWORD(packed)};
 }
 
-bool BringToFront(HWND window) {
-  const HWND root = GetAncestor(window, GA_ROOTOWNER);
-  const auto isFront = [&] {
-    const HWND front = GetForegroundWindow();
-    return front == window || (front && GetAncestor(front, GA_ROOTOWNER) == root);
-  };
-  if (isFront()) return true;
-  // Allowed: this process sends the input, so it sent the last input event.
-  SetForegroundWindow(window);
-  return WaitUntil(isFront, milliseconds(2000));
-}
-
-void SendKeys(std::vector<INPUT> inputs) {
-  SendInput(static_cast<UINT>(inputs.size()), inputs.data(), sizeof(INPUT));
-}
-
-void Press(WORD key, std::vector<WORD> modifiers) {
-  std::vector<INPUT> inputs;
-  for (WORD m : modifiers) inputs.push_back(Key(m, false));
-  inputs.push_back(Key(key, false));
-  inputs.push_back(Key(key, true));
-  std::reverse(modifiers.begin(), modifiers.end());
-  for (WORD m : modifiers) inputs.push_back(Key(m, true));
-  SendKeys(std::move(inputs));
-}
-
-namespace {
-
-bool MoveTo(POINT to) {
-  INPUT move = Mouse(MOUSEEVENTF_MOVE, to);
-  SendInput(1, &move, sizeof(INPUT));
-  return WaitUntil(
-      [&] {
-        POINT at{};
-        return GetCursorPos(&at) && at.x == to.x && at.y == to.y;
-      },
-      milliseconds(1000));
-}
-
-void MouseButton(DWORD flags, POINT at) {
-  INPUT input = Mouse(flags, at);
-  SendInput(1, &input, sizeof(INPUT));
-}
-
-// Wine routes a press to the window that it last saw under the cursor: when
-// a window has come or gone beneath a resting cursor that one may be stale,
-// and the press is lost. A real move onto the point updates it.
-bool MoveOnto(POINT screen) {
-  if (!MoveTo({screen.x + 3, screen.y + 3}) || !MoveTo(screen)) return false;
-  Sleep(50);
-  return true;
-}
-
-}  // namespace
-
-bool ClickButton(HWND button) {
-  const POINT center = CenterOf(button);
-  if (!MoveOnto(center)) return false;
-  const auto pushed = [&] { return (Ask(button, BM_GETSTATE, 0, 0) & BST_PUSHED) != 0; };
-  MouseButton(MOUSEEVENTF_LEFTDOWN, center);
-  const bool pressed = WaitUntil(pushed, milliseconds(1000));
-  MouseButton(MOUSEEVENTF_LEFTUP, center);
-  return pressed;
-}
-
 POINT CenterOf(HWND window) {
   const Box box = ScreenBox(window);
   return {box.left + box.width / 2, box.top + box.height / 2};
 }
 
-std::vector<COLORREF> CaptureScreen(const Box& box) {
-  std::vector<COLORREF> pixels(static_cast<size_t>(box.width * box.height));
-  HDC screen = GetDC(nullptr);
-  HDC memory = CreateCompatibleDC(screen);
-  BITMAPINFO info{};
-  info.bmiHeader.biSize = sizeof info.bmiHeader;
-  info.bmiHeader.biWidth = box.width;
-  info.bmiHeader.biHeight = -box.height;  // top row first
-  info.bmiHeader.biPlanes = 1;
-  info.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  BitBlt(memory, 0, 0, box.width, box.height, screen, box.left, box.top, SRCCOPY);
-  GdiFlush();
-  std::copy_n(static_cast<const COLORREF*>(bits), pixels.size(), pixels.begin());
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
-  DeleteDC(memory);
-  ReleaseDC(nullptr, screen);
-  for (auto& p : pixels) p &= 0xFFFFFF;
-  return pixels;
-}
-
 namespace {
 
-// An icon drawn at the top left of a width x height area filled with one
-// colour, in the pixel format of CaptureScreen.
-std::vector<COLORREF> Render(HICON icon, int width, int height, COLORREF background) {
-  std::vector<COLORREF> pixels(static_cast<size_t>(width * height));
+// A width x height picture that paint draws into a memory DC, as 0x00RRGGBB
+// pixels, top row first.
+std::vector<COLORREF> Picture(int width, int height, const std::function<void(HDC)>& paint) {
+  std::vector<COLORREF> pixels(static_cast<size_t>(std::max(width, 0) * std::max(height, 0)));
   HDC screen = GetDC(nullptr);
   HDC memory = CreateCompatibleDC(screen);
   BITMAPINFO info{};
   info.bmiHeader.biSize = sizeof info.bmiHeader;
   info.bmiHeader.biWidth = width;
-  info.bmiHeader.biHeight = -height;
+  info.bmiHeader.biHeight = -height;  // top row first
   info.bmiHeader.biPlanes = 1;
   info.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP bitmap = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-  HGDIOBJ old = SelectObject(memory, bitmap);
-  HBRUSH brush = CreateSolidBrush(background);
-  RECT all{0, 0, width, height};
-  FillRect(memory, &all, brush);
-  DeleteObject(brush);
-  DrawIconEx(memory, 0, 0, icon, 0, 0, 0, nullptr, DI_NORMAL);
-  GdiFlush();
-  std::copy_n(static_cast<const COLORREF*>(bits), pixels.size(), pixels.begin());
-  SelectObject(memory, old);
-  DeleteObject(bitmap);
+  if (bitmap && bits) {
+    HGDIOBJ old = SelectObject(memory, bitmap);
+    paint(memory);
+    GdiFlush();
+    std::copy_n(static_cast<const COLORREF*>(bits), pixels.size(), pixels.begin());
+    SelectObject(memory, old);
+    DeleteObject(bitmap);
+  }
   DeleteDC(memory);
   ReleaseDC(nullptr, screen);
   for (auto& p : pixels) p &= 0xFFFFFF;
   return pixels;
 }
 
+// An icon drawn at the top left of a width x height area filled with one
+// colour, in the pixel format of CaptureScreen; at its own size unless given.
+std::vector<COLORREF> Render(HICON icon, int width, int height, COLORREF background,
+                             int iconSize = 0) {
+  return Picture(width, height, [&](HDC memory) {
+    HBRUSH brush = CreateSolidBrush(background);
+    RECT all{0, 0, width, height};
+    FillRect(memory, &all, brush);
+    DeleteObject(brush);
+    DrawIconEx(memory, 0, 0, icon, iconSize, iconSize, 0, nullptr, DI_NORMAL);
+  });
+}
+
 }  // namespace
+
+std::vector<COLORREF> CaptureScreen(const Box& box) {
+  return Picture(box.width, box.height, [&](HDC memory) {
+    HDC screen = GetDC(nullptr);
+    BitBlt(memory, 0, 0, box.width, box.height, screen, box.left, box.top, SRCCOPY);
+    ReleaseDC(nullptr, screen);
+  });
+}
 
 std::ostream& operator<<(std::ostream& out, StandardIcon icon) {
   switch (icon) {
@@ -354,4 +280,29 @@ StandardIcon IdentifyIcon(const Box& box) {
   return StandardIcon::None;
 }
 
-}  // namespace e2e
+bool ShowsIcon(const Box& area, HICON icon, int size) {
+  if (!icon || size <= 0 || area.width < size || area.height < size) return false;
+  const std::vector<COLORREF> shown = CaptureScreen(area);
+  const auto onBlack = Render(icon, size, size, RGB(0, 0, 0), size);
+  const auto onWhite = Render(icon, size, size, RGB(255, 255, 255), size);
+  std::vector<std::size_t> opaque;
+  for (std::size_t i = 0; i < onBlack.size(); ++i)
+    if (onBlack[i] == onWhite[i]) opaque.push_back(i);
+  if (opaque.size() < onBlack.size() / 4) return false;
+  const auto width = static_cast<std::size_t>(size),
+             areaWidth = static_cast<std::size_t>(area.width);
+  for (int top = 0; top + size <= area.height; ++top) {
+    for (int left = 0; left + size <= area.width; ++left) {
+      std::size_t same = 0;
+      for (std::size_t i : opaque) {
+        const std::size_t at = (static_cast<std::size_t>(top) + i / width) * areaWidth +
+                               static_cast<std::size_t>(left) + i % width;
+        if (shown[at] == onBlack[i]) ++same;
+      }
+      if (same * 100 >= opaque.size() * 98) return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace support
