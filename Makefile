@@ -2,16 +2,24 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native win32 run run-windows test package bench fuzz soak clean
+.PHONY: all deps native-deps native win32 run run-windows test package bench fuzz soak clean
 
 all: native win32
 
 deps:
 	@scripts/install-deps
 
-native: deps
+# Only what building and running the native program needs.
+native-deps:
+	@scripts/install-deps native
+
+define build_native
 	@cmake --preset native >/dev/null
 	@cmake --build --preset native -j $(JOBS)
+endef
+
+native: deps
+	$(build_native)
 
 win32: deps
 	@cmake --preset win32 >/dev/null
@@ -19,7 +27,8 @@ win32: deps
 
 # The program on this display; with none, a recorded demo in build/demo.
 # run: the native Linux program; run-windows: Dice.exe under Wine.
-run: native
+run: native-deps
+	$(build_native)
 	@scripts/run-native build/native/shell/Dice build/demo
 
 run-windows: win32

@@ -436,6 +436,10 @@ const TitleCase TitleCases[] = {
     {"SmallFirstLetterStaysSmall", "dICE.EXE", "dice"},
     {"NameIsCutAtItsFirstFullStop", "Dice.Copy.exe", "Dice"},
     {"InnerCapitalsGoSmall", "TwoDice.exe", "Twodice"},
+    // In the ANSI code page (1252 under this Wine), as the helpers read and
+    // write names: capital umlauts go small, a first one stays.
+    {"UpperCaseUmlautsGoSmall", "W\xDCRFEL SPIEL.EXE", "W\xFCrfel spiel"},
+    {"UmlautFirstStaysAsItIs", "\xC4PFEL.EXE", "\xC4pfel"},
 };
 
 class TitleTest : public DiceTest, public testing::WithParamInterface<TitleCase> {

@@ -62,24 +62,62 @@ def wait_for(predicate, seconds, what):
 
 
 class Display:
-    """A private Xvfb: the server picks a free display number and tells it."""
+    """A private Xvfb: the server picks a free display number and tells it.
+    With wm, Openbox manages its windows as on a real desktop."""
 
-    def __init__(self):
+    def __init__(self, dpi=None, wm=False):
         read, write = os.pipe()
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        command = ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
+                   "-nolisten", "tcp", "-noreset"]  # the root's resources stay
+        if dpi:
+            command += ["-dpi", str(dpi)]
+        self.log = tempfile.TemporaryFile()
+        self.server = subprocess.Popen(command, pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                       stderr=self.log)
         os.close(write)
         number = b""
         while not number.endswith(b"\n"):
             chunk = os.read(read, 16)
             if not chunk:
-                raise Failure("Xvfb ended before it named its display")
+                self.log.seek(0)
+                raise Failure("Xvfb ended before it named its display: "
+                              + self.log.read().decode(errors="replace"))
             number += chunk
         os.close(read)
         self.name = ":" + number.decode().strip()
+        self.manager = None
+        if dpi:
+            self.set_resources(f"Xft.dpi:\t{dpi}\n")
+        if wm:
+            self.manager = subprocess.Popen(
+                ["openbox", "--sm-disable", "--config-file", "/dev/null"], env=self.env(),
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            wait_for(self._managed, 10, "Openbox to manage the display")
+
+    def env(self):
+        return dict(os.environ, DISPLAY=self.name)
+
+    def set_resources(self, text):
+        """The root window's resources, as xrdb sets them in a desktop
+        session: Xft.dpi is where the toolkit reads the screen's dpi."""
+        from Xlib import Xatom, display
+        connection = display.Display(self.name)
+        connection.screen().root.change_property(
+            connection.intern_atom("RESOURCE_MANAGER"), Xatom.STRING, 8, text.encode())
+        connection.sync()
+        connection.close()
+
+    def _managed(self):
+        if self.manager.poll() is not None:
+            raise Failure(f"Openbox ended with {self.manager.returncode}")
+        out = subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], env=self.env(),
+                             capture_output=True, text=True).stdout
+        return "window id" in out
 
     def close(self):
+        if self.manager:
+            self.manager.terminate()
+            self.manager.wait()
         self.server.terminate()
         self.server.wait()
 
@@ -91,10 +129,8 @@ class Dice:
         import pyatspi  # needs the session bus that dbus-run-session made
         self.pyatspi = pyatspi
         self.display = display
-        env = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
-                   QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
         self.log = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([exe], env=env, stdout=self.log, stderr=subprocess.STDOUT)
+        self.process = launch(exe, display, self.log)
         self.app = wait_for(self._find_app, 30, "the program on the accessibility bus")
         self.form = wait_for(lambda: self._child(self.app, "Form1"), 30, "the window Form1")
         self.window = wait_for(self._find_window, 10, "the X window titled Form1")
@@ -167,6 +203,13 @@ class Dice:
         accessible.clear_cache()
         return accessible.getState().contains(self.pyatspi.STATE_FOCUSED)
 
+    def caret(self, accessible):
+        return accessible.queryText().caretOffset
+
+    def character_extents(self, accessible, offset):
+        return tuple(accessible.queryText().getCharacterExtents(offset,
+                                                                self.pyatspi.DESKTOP_COORDS))
+
     def selection(self, accessible):
         text = accessible.queryText()
         if text.getNSelections() == 0:
@@ -208,16 +251,7 @@ class Dice:
 
     def close(self):
         """What a window manager does for the title bar's close button."""
-        from Xlib import X, display, protocol
-        connection = display.Display(self.display.name)
-        window = connection.create_resource_object("window", int(self.window))
-        protocols = connection.intern_atom("WM_PROTOCOLS")
-        delete = connection.intern_atom("WM_DELETE_WINDOW")
-        event = protocol.event.ClientMessage(window=window, client_type=protocols,
-                                             data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-        window.send_event(event, event_mask=X.NoEventMask)
-        connection.sync()  # the server has it before the connection goes
-        connection.close()
+        close_window(self.display, self.window)
 
     def exit_code(self, seconds=20):
         try:
@@ -234,17 +268,20 @@ class Dice:
 
     def record_roll(self, until_still=0.8, limit=8.0):
         """The pairs that the boxes show from now on, each once, until they
-        have stood still for until_still seconds."""
+        have stood still for until_still seconds; when each came is left in
+        change_times."""
         start_texts = self.texts()
         seen, last = [], start_texts
         changed = time.monotonic()
         end = changed + limit
+        self.change_times = []
         while time.monotonic() < end:
             now = self.texts()
             if now != last:
                 seen.append(now)
                 last = now
                 changed = time.monotonic()
+                self.change_times.append(changed)
             elif seen and time.monotonic() - changed > until_still:
                 break
             time.sleep(0.005)
@@ -262,15 +299,35 @@ class Dice:
         return False
 
 
+def launch(exe, display, log, **env):
+    """The program on the display as a user starts it; env's None values
+    take a variable away."""
+    environment = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1")
+    for name, value in env.items():
+        if value is None:
+            environment.pop(name, None)
+        else:
+            environment[name] = value
+    return subprocess.Popen([exe], env=environment, stdout=log, stderr=subprocess.STDOUT)
+
+
+def interval_median(times):
+    intervals = sorted(b - a for a, b in zip(times, times[1:]))
+    n = len(intervals)
+    return (intervals[n // 2] + intervals[(n - 1) // 2]) / 2
+
+
 # ---------------------------------------------------------------------------
-# Cases: each gets a fresh display and a fresh program.
+# Cases: each gets a fresh display and, unless launch is False, a fresh
+# program on it. dpi is the screen's; wm puts a window manager on the display.
 
 CASES = {}
 
 
-def case(name):
+def case(name, launch=True, dpi=None, wm=False, exe="dice"):
     def register(body):
-        CASES[name] = body
+        CASES[name] = (body, dict(launch=launch, dpi=dpi, wm=wm, exe=exe))
         return body
     return register
 
@@ -339,15 +396,21 @@ def _(dice, args):
     check(dice.selection(dice.die2) == (0, 4), f"selection {dice.selection(dice.die2)}")
 
 
-@case("Focus.AClickInDie2PlacesTheCaretWithoutSelecting")
+@case("Focus.AClickInDie2PlacesTheCaretWhereClickedWithoutSelecting")
 def _(dice, args):
     dice.focus_on(dice.die1, "Die1")
-    dice.click(dice.die2)
+    # Just right of the boundary between its second and third letters: the
+    # caret goes there, not to the end. The toolkit reports the letters'
+    # widths but not where the text begins, which the pixels show.
+    x, y, _, h = dice.extents(dice.die2)
+    first = x + ink_start(pixels(dice, dice.die2), dice.extents(dice.die2))
+    widths = [dice.character_extents(dice.die2, i)[2] for i in range(2)]
+    dice.xdotool("mousemove", "--sync", str(first + sum(widths) + 1), str(y + h // 2),
+                 "click", "1")
     dice.focus_on(dice.die2, "Die2")
-    time.sleep(0.2)
-    check(dice.selection(dice.die2) in (None, (0, 0)) or
-          dice.selection(dice.die2)[0] == dice.selection(dice.die2)[1],
-          f"a click selected {dice.selection(dice.die2)}")
+    wait_for(lambda: dice.caret(dice.die2) == 2, 5,
+             f"the caret at 2 (it is at {dice.caret(dice.die2)})")
+    check(dice.selection(dice.die2) in (None, (2, 2)), f"a click selected {dice.selection(dice.die2)}")
 
 
 # What starts a roll and what does not, from where (reached by Tab from Die1).
@@ -386,7 +449,7 @@ def input_case(name, tabs, action, rolls, texts_after):
             check(not dice.rolls_within(0.8), "a roll started")
             check(dice.texts() == texts_after, f"texts {dice.texts()}, expected {texts_after}")
             check(dice.process.poll() is None, "the program ended")
-    CASES["Input." + name] = body
+    case("Input." + name)(body)
 
 
 for row in INPUT:
@@ -402,8 +465,8 @@ def _(dice, args):
     took = time.monotonic() - began - still
     check(pairs == FIRST_ROLL, f"the roll showed {pairs}")
     check(1.0 < took < 5.0, f"the roll took {took:.2f} s, about 2.1 s expected")
-    time.sleep(0.5)
     check(dice.texts() == ("1", "1"), f"after the roll the boxes show {dice.texts()}")
+    check(not dice.rolls_within(0.5), "the boxes changed after the roll")
 
 
 @case("Roll.TheSecondRollBeginsWith4And1AndGoesOnWhereTheFirstStopped")
@@ -423,7 +486,8 @@ def _(dice, args):
     before = [dice.in_client(c) for c in dice.controls]
     dice.xdotool("windowsize", "--sync", dice.window, "700", "500")
     wait_for(lambda: dice.geometry()[2:] == (700, 500), 5, "the window at 700x500")
-    time.sleep(0.2)
+    # The program has taken the new size once its own window reports it.
+    wait_for(lambda: dice.extents(dice.form)[2:] == (700, 500), 5, "the form at 700x500")
     after = [dice.in_client(c) for c in dice.controls]
     check(after == before, f"controls moved from {before} to {after}")
 
@@ -459,7 +523,30 @@ def error_box(dice, title):
     return None
 
 
-@case("TimerFails.StartShowsTheErrorBoxAndTheProgramGoesOn")
+def check_error_icon(dice, box):
+    """The error icon: a red disc with a white cross, not the yellow of a
+    warning or the blue of information and questions."""
+    images = [c for c in descendants(box) if c.getRole() == dice.pyatspi.ROLE_IMAGE]
+    check(len(images) == 1, f"the box holds {len(images)} images, one icon expected")
+    data = pixels(dice, images[0])
+    colours = {"red": 0, "white": 0, "yellow": 0, "blue": 0}
+    for i in range(0, len(data), 4):
+        b, g, r = data[i:i + 3]
+        if r > 180 and g < 90 and b < 90:
+            colours["red"] += 1
+        elif r > 220 and g > 220 and b > 220:
+            colours["white"] += 1
+        elif r > 180 and g > 140 and b < 90:
+            colours["yellow"] += 1
+        elif b > 150 and r < 120:
+            colours["blue"] += 1
+    total = len(data) // 4
+    check(colours["red"] > total // 3 and colours["white"] > total // 20 and
+          colours["yellow"] + colours["blue"] < total // 50,
+          f"the icon's colours are {colours} of {total} pixels: not the error icon")
+
+
+@case("TimerFails.StartShowsTheErrorBoxAndTheProgramGoesOn", exe="timer-fails")
 def _(dice, args):
     title = "Dicetimerfails"  # from the test build's file name, DiceTimerFails
     dice.focus_on(dice.die1, "Die1")
@@ -469,12 +556,454 @@ def _(dice, args):
     buttons = [c.name for c in descendants(box) if c.getRole() == dice.pyatspi.ROLE_PUSH_BUTTON]
     check("Not enough timers available." in labels, f"the box says {labels}")
     check(buttons == ["OK"], f"the box's buttons are {buttons}")
+    check_error_icon(dice, box)
     dice.key("Return")
     wait_for(lambda: error_box(dice, title) is None, 10, "the error box to go")
     check(dice.texts() == ("Die1", "Die2"), f"texts {dice.texts()} after a failed start")
     dice.close()
     code = dice.exit_code()
     check(code == 0, f"exit code {code}:\n{dice.output()}")
+
+
+# -- the drawn face, the tick and the screen --------------------------------
+
+# After the first roll both boxes show 1, and the second roll's first tick
+# deals 4 and 1: Die2 is dealt the face it shows, and what the user had done
+# in it stays.
+KEPT = [
+    # name, keys in Die2 (which holds "1"), caret, selection
+    ("TheCaret", ("Home",), 0, None),
+    ("TheSelection", ("End", "shift+Home"), 0, (0, 1)),
+]
+
+
+def kept_case(name, keys, caret, selection):
+    def body(dice, args):
+        dice.focus_on(dice.die1, "Die1")
+        dice.key("Return")
+        pairs, _ = dice.record_roll(until_still=0.6)
+        check(pairs[-1:] == [(1, 1)], f"the first roll showed {pairs}")
+        dice.click(dice.die2)
+        dice.focus_on(dice.die2, "Die2")
+        dice.key(*keys)
+        wait_for(lambda: (dice.caret(dice.die2), dice.selection(dice.die2)) == (caret, selection),
+                 5, f"caret {caret} and selection {selection} in Die2")
+        dice.key("alt+s")
+        wait_for(lambda: dice.text(dice.die1) == "4", 5, "the second roll's first tick")
+        seen = (dice.caret(dice.die2), dice.selection(dice.die2))
+        # The third tick deals Die2 a 4, 200 ms after the first.
+        check(dice.text(dice.die2) == "1", "read too late: Die2 has changed")
+        check(seen == (caret, selection),
+              f"Die2's caret and selection went from {(caret, selection)} to {seen}")
+    case(f"Roll.WritingTheFaceABoxShowsKeeps{name}")(body)
+
+
+for row in KEPT:
+    kept_case(*row)
+
+
+@case("Roll.TheTicksComeAMedianOf100MsApart")
+def _(dice, args):
+    dice.focus_on(dice.die1, "Die1")
+    dice.key("Return")
+    pairs, _ = dice.record_roll(until_still=0.6)
+    check(pairs == FIRST_ROLL, f"the roll showed {pairs}")
+    # A loaded machine delays single ticks and single reads, not the median.
+    median = interval_median(dice.change_times) * 1000
+    check(abs(median - 100) <= 10, f"median interval {median:.1f} ms, 100 expected")
+
+
+def scaled(box, multiplier, divisor=13):
+    """The layout's rounding: half away from zero."""
+    return tuple((v * multiplier + divisor // 2) // divisor for v in box)
+
+
+@case("Launch.At120DpiTheControlsScaleByTheTextHeightAndTheWindowKeepsItsSize", dpi=120)
+def _(dice, args):
+    check(dice.geometry() == FORM_BOX, f"window box {dice.geometry()}, expected {FORM_BOX}")
+    height = dice.in_client(dice.label1)[3]  # laid out 13 high: the text height
+    check(height > 13, f"text height {height} px at 120 dpi, as at 96: the dpi is ignored")
+    for name, accessible in zip(LAYOUT, dice.controls):
+        x, y, w, h = dice.in_client(accessible)
+        lx, ly, lw, lh = want = scaled(LAYOUT[name], height)
+        if name.startswith("Label"):
+            check((x, y, h) == (lx, ly, lh) and w >= lw,
+                  f"{name} at {(x, y, w, h)}, expected {want} (width at least)")
+        else:
+            check((x, y, w, h) == want, f"{name} at {(x, y, w, h)}, expected {want}")
+
+
+# -- visible focus, and what a screen reader is told ------------------------
+
+def pixels(dice, accessible):
+    from Xlib import X, display
+    connection = display.Display(dice.display.name)
+    try:
+        x, y, w, h = dice.extents(accessible)
+        root = connection.screen().root
+        return root.get_image(x, y, w, h, X.ZPixmap, 0xFFFFFFFF).data
+    finally:
+        connection.close()
+
+
+def ink_start(data, box, frame=3):
+    """The first column, inside the frame, that holds a dark pixel: where a
+    box's text begins."""
+    _, _, w, h = box
+    for column in range(frame, w - frame):
+        for row in range(frame, h - frame):
+            b, g, r = data[4 * (row * w + column):4 * (row * w + column) + 3]
+            if r + g + b < 300:
+                return column
+    raise Failure("no text in the box")
+
+
+@case("Focus.TabToStartDrawsAFocusIndicatorAndTabAwayTakesItOff")
+def _(dice, args):
+    dice.focus_on(dice.die1, "Die1")
+    dice.key("Tab")
+    dice.focus_on(dice.die2, "Die2")
+    without = pixels(dice, dice.start)
+    dice.key("Tab")
+    dice.focus_on(dice.start, "Start")
+    wait_for(lambda: pixels(dice, dice.start) != without, 3,
+             "the button to look otherwise with the focus")
+    dice.key("Tab")
+    dice.focus_on(dice.die1, "Die1")
+    wait_for(lambda: pixels(dice, dice.start) == without, 3,
+             "the button to look as before without the focus")
+
+
+@case("Accessibility.StartsPressActionHasTheKeyBindingAltS")
+def _(dice, args):
+    action = dice.start.queryAction()
+    names = [action.getName(i) for i in range(action.nActions)]
+    check("Press" in names, f"Start's actions are {names}")
+    binding = action.getKeyBinding(names.index("Press"))
+    check(re.fullmatch(r"(<alt>|alt\+)s", binding.lower()),
+          f"Press's key binding is {binding!r}, Alt+S expected")
+
+
+# -- no display, no bus ------------------------------------------------------
+
+NO_DISPLAY = [
+    # name, environment, what the line names
+    ("NoDisplayAtAll", dict(DISPLAY=None, WAYLAND_DISPLAY=None, QT_QPA_PLATFORM=None), "display"),
+    ("ADisplayThatDoesNotExist", dict(DISPLAY=":4711", WAYLAND_DISPLAY=None, QT_QPA_PLATFORM=None),
+     ":4711"),
+    ("AnUnknownPlatform", dict(QT_QPA_PLATFORM="nosuchplatform"), "nosuchplatform"),
+]
+
+
+def no_display_case(name, env, named):
+    def body(display, args):
+        log = tempfile.TemporaryFile()
+        process = launch(args.exe, display, log, **env)
+        try:
+            code = process.wait(30)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+            raise Failure("the program still runs 30 s after it was started")
+        log.seek(0)
+        lines = [line for line in log.read().decode(errors="replace").splitlines() if line.strip()]
+        check(code == 1, f"exit code {code}, 1 expected; it said {lines}")
+        check(len(lines) == 1 and named in lines[0],
+              f"it said {lines}, one line naming {named!r} expected")
+    case(f"NoDisplay.{name}SaysSoOnOneLineAndExitsWithCode1", launch=False)(body)
+
+
+for row in NO_DISPLAY:
+    no_display_case(*row)
+
+
+def on_display(name):
+    """The processes, other than the display server, whose environment
+    names this display."""
+    mark = f"\0DISPLAY={name}\0".encode()
+    found = []
+    for pid in filter(str.isdigit, os.listdir("/proc")):
+        try:
+            with open(f"/proc/{pid}/environ", "rb") as environ:
+                if mark in b"\0" + environ.read():
+                    found.append(int(pid))
+        except OSError:
+            pass
+    return found
+
+
+def close_window(display, window):
+    """What a window manager does for the title bar's close button."""
+    from Xlib import X, display as xdisplay, protocol
+    connection = xdisplay.Display(display.name)
+    target = connection.create_resource_object("window", int(window))
+    protocols = connection.intern_atom("WM_PROTOCOLS")
+    delete = connection.intern_atom("WM_DELETE_WINDOW")
+    event = protocol.event.ClientMessage(window=target, client_type=protocols,
+                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
+    target.send_event(event, event_mask=X.NoEventMask)
+    connection.sync()  # the server has it before the connection goes
+    connection.close()
+
+
+@case("NoBus.WithoutASessionBusItStartsNoneWritesNothingAndLeavesNothing", launch=False)
+def _(display, args):
+    home = tempfile.mkdtemp(prefix="dice-home-")
+    log = tempfile.TemporaryFile()
+    process = launch(args.exe, display, log, HOME=home, DBUS_SESSION_BUS_ADDRESS=None,
+                     QT_LINUX_ACCESSIBILITY_ALWAYS_ON=None)
+    left = []
+    try:
+        def window():
+            if process.poll() is not None:
+                log.seek(0)
+                raise Failure(f"the program exited with {process.returncode}:\n"
+                              + log.read().decode(errors="replace"))
+            found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=display.env(),
+                                   capture_output=True, text=True).stdout.split()
+            return found[0] if found else None
+        close_window(display, wait_for(window, 30, "the window Form1"))
+        code = process.wait(20)
+        left = [pid for pid in on_display(display.name) if pid != process.pid]
+        written = [os.path.join(d, f) for d, dirs, files in os.walk(home) for f in dirs + files]
+        log.seek(0)
+        check(code == 0, f"exit code {code}:\n" + log.read().decode(errors="replace"))
+        check(not written, f"it wrote {written}")
+        check(not left, "it left processes behind: " + ", ".join(
+            open(f"/proc/{pid}/cmdline", "rb").read().replace(b"\0", b" ").decode().strip()
+            for pid in left))
+    finally:
+        for pid in left:
+            try:
+                os.kill(pid, signal.SIGKILL)
+            except OSError:
+                pass
+        if process.poll() is None:
+            process.kill()
+            process.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+# -- under a window manager --------------------------------------------------
+
+def frame_extents(dice):
+    out = subprocess.run(["xprop", "-id", dice.window, "_NET_FRAME_EXTENTS"], env=dice.x_env(),
+                         capture_output=True, text=True).stdout
+    found = re.search(r"= (\d+), (\d+), (\d+), (\d+)", out)
+    return tuple(int(v) for v in found.groups()) if found else None
+
+
+def outer(dice):
+    """The window's frame as the user sees it: its client area and the
+    frame extents that the manager drew around it."""
+    extents = frame_extents(dice)
+    if extents is None:
+        return None
+    left, right, top, bottom = extents
+    x, y, w, h = dice.geometry()
+    return x - left, y - top, w + left + right, h + top + bottom
+
+
+def states(dice):
+    out = subprocess.run(["xprop", "-id", dice.window, "_NET_WM_STATE"], env=dice.x_env(),
+                         capture_output=True, text=True).stdout
+    return set(re.findall(r"_NET_WM_STATE_(\w+)", out))
+
+
+def wmctrl(dice, *args):
+    subprocess.run(["wmctrl", "-i", "-r", dice.window, *args], env=dice.x_env(), check=True)
+
+
+def stays(dice, what, seconds=0.5):
+    """Whether what() keeps its value for seconds: a program that fights
+    the manager undoes its change within milliseconds."""
+    first = what()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        now = what()
+        if now != first:
+            raise Failure(f"it went from {first} to {now}")
+        time.sleep(0.01)
+    return first
+
+
+def wait_outer(dice, box, what):
+    wait_for(lambda: outer(dice) == box, 10, f"{what} ({box}; it is at {outer(dice)})")
+
+
+SCREEN = (0, 0, 1280, 1024)
+
+
+@case("WindowManager.LaunchPlacesTheFrameAt200x104Sized457x325", wm=True)
+def _(dice, args):
+    wait_outer(dice, FORM_BOX, "the frame where the form says")
+    stays(dice, lambda: outer(dice))
+
+
+STATES = [
+    # name, wmctrl's state, _NET_WM_STATE's, the frame while in it
+    ("Maximize", "maximized_vert,maximized_horz", {"MAXIMIZED_VERT", "MAXIMIZED_HORZ"}, SCREEN),
+    ("Fullscreen", "fullscreen", {"FULLSCREEN"}, SCREEN),
+]
+
+
+def state_case(name, wm_state, net_state, box):
+    def body(dice, args):
+        wait_outer(dice, FORM_BOX, "the frame where the form says")
+        wmctrl(dice, "-b", "add," + wm_state)
+        wait_for(lambda: net_state <= states(dice) and outer(dice) == box, 10,
+                 f"{name.lower()}d to {box} (it is {states(dice)} at {outer(dice)})")
+        stays(dice, lambda: (net_state <= states(dice), outer(dice)))
+        wmctrl(dice, "-b", "remove," + wm_state)
+        wait_outer(dice, FORM_BOX, "the frame back where it was")
+        check(not net_state & states(dice), f"still {states(dice)}")
+        stays(dice, lambda: outer(dice))
+    case(f"WindowManager.{name}AndBackReturnsTheFrameTo200x104Sized457x325", wm=True)(body)
+
+
+for row in STATES:
+    state_case(*row)
+
+
+@case("WindowManager.AMoveAndAResizeByTheManagerStay", wm=True)
+def _(dice, args):
+    wait_outer(dice, FORM_BOX, "the frame where the form says")
+    before = [dice.in_client(c) for c in dice.controls]
+    # The program's window keeps its place as the frame comes and goes
+    # (static gravity), so the manager moves its client area to 300,250.
+    wmctrl(dice, "-e", "0,300,250,-1,-1")
+    wait_for(lambda: dice.geometry()[:2] == (300, 250), 10,
+             f"the window at 300,250 ({dice.geometry()})")
+    stays(dice, lambda: dice.geometry())
+    wmctrl(dice, "-e", "0,-1,-1,600,450")
+    wait_for(lambda: dice.geometry() == (300, 250, 600, 450), 10,
+             f"the window sized 600x450 ({dice.geometry()})")
+    stays(dice, lambda: dice.geometry())
+    wait_for(lambda: dice.extents(dice.form)[2:] == (600, 450), 5, "the form at 600x450")
+    after = [dice.in_client(c) for c in dice.controls]
+    check(after == before, f"controls moved from {before} to {after}")
+
+
+def close_by_manager(dice, rolling):
+    wait_outer(dice, FORM_BOX, "the frame where the form says")
+    if rolling:
+        dice.focus_on(dice.die1, "Die1")
+        dice.key("Return")
+        check(dice.rolls_within(2.0), "no roll started")
+    subprocess.run(["wmctrl", "-i", "-c", dice.window], env=dice.x_env(), check=True)
+    code = dice.exit_code()
+    check(code == 0, f"exit code {code}:\n{dice.output()}")
+
+
+@case("WindowManager.ClosingThroughTheManagerEndsTheProgramWithCode0", wm=True)
+def _(dice, args):
+    close_by_manager(dice, rolling=False)
+
+
+@case("WindowManager.ClosingThroughTheManagerDuringARollEndsTheProgramWithCode0", wm=True)
+def _(dice, args):
+    close_by_manager(dice, rolling=True)
+
+
+@case("WindowManager.TabDie1Die2StartUnderTheManager", wm=True)
+def _(dice, args):
+    dice.focus_on(dice.die1, "Die1")
+    for target, name in ((dice.die2, "Die2"), (dice.start, "Start"), (dice.die1, "Die1")):
+        dice.key("Tab")
+        dice.focus_on(target, name)
+    dice.key("Return")
+    check(dice.rolls_within(2.0), "no roll started")
+
+
+# -- on Wayland ----------------------------------------------------------------
+
+@case("Wayland.OnAHeadlessWestonItShowsItsFormAndRollsByItsAccessiblePress", launch=False)
+def _(display, args):
+    import pyatspi
+    runtime = os.environ["XDG_RUNTIME_DIR"]
+    socket = f"dice-e2e-{os.getpid()}"
+    log = tempfile.TemporaryFile()
+    weston = subprocess.Popen(
+        ["weston", "--backend=headless-backend.so", f"--socket={socket}", "--idle-time=0",
+         "--no-config"], stdout=log, stderr=subprocess.STDOUT)
+    program = None
+    try:
+        def listening():
+            if weston.poll() is not None:
+                log.seek(0)
+                raise Failure(f"Weston ended with {weston.returncode}:\n"
+                              + log.read().decode(errors="replace"))
+            return os.path.exists(os.path.join(runtime, socket))
+        wait_for(listening, 20, "Weston's socket")
+        output = tempfile.TemporaryFile()
+        program = launch(args.exe, display, output, DISPLAY=None, WAYLAND_DISPLAY=socket,
+                         QT_QPA_PLATFORM="wayland")
+
+        def app():
+            if program.poll() is not None:
+                output.seek(0)
+                raise Failure(f"the program exited with {program.returncode}:\n"
+                              + output.read().decode(errors="replace"))
+            for found in pyatspi.Registry.getDesktop(0):
+                if found is not None and found.get_process_id() == program.pid:
+                    return found
+            return None
+        found = wait_for(app, 30, "the program on the accessibility bus")
+        form = wait_for(lambda: Dice._child(found, "Form1"), 30, "the window Form1")
+        roles = lambda: sorted(c.getRoleName() for c in form if c is not None)
+        wait_for(lambda: len(roles()) == 5, 10, f"the form's five controls ({roles()})")
+        controls = {c.getRoleName(): c for c in form if c is not None}
+        check(sorted(c.name for c in form if c is not None) ==
+              ["Dice#1", "Dice#1", "Dice#2", "Dice#2", "Start"],
+              f"the controls are named {[c.name for c in form if c is not None]}")
+        boxes = [c for c in form if c is not None and c.getRole() == pyatspi.ROLE_TEXT]
+        before = [Dice.text(b) for b in boxes]
+        start = controls["push button"]
+        action = start.queryAction()
+        action.doAction([action.getName(i) for i in range(action.nActions)].index("Press"))
+        wait_for(lambda: [Dice.text(b) for b in boxes] != before, 5, "a roll")
+        check(program.poll() is None, "the program ended")
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        weston.terminate()
+        weston.wait()
+
+
+# The error box's title, from the program's file name: the first character
+# as it is, whole, the other letters in lower case, whatever their script.
+TITLES = [
+    # name, file name, title
+    ("UpperCaseUmlauts", "WÜRFEL SPIEL", "Würfel spiel"),
+    ("AnUmlautFirstStaysWhole", "ÄPFEL.bin", "Äpfel"),
+    ("Greek", "ΖΑΡΙΑ", "Ζαρια"),
+    ("Cyrillic", "КОСТИ", "Кости"),
+    ("AFourByteFirstCharacter", "🎲DICE", "🎲dice"),
+]
+
+
+def title_case(name, file_name, title):
+    def body(display, args):
+        folder = tempfile.mkdtemp(prefix="dice-title-")
+        dice = None
+        try:
+            copy = os.path.join(folder, file_name)
+            shutil.copy(args.timer_fails, copy)
+            dice = Dice(display, copy)
+            dice.focus_on(dice.die1, "Die1")
+            dice.key("Return")
+            wait_for(lambda: error_box(dice, title), 10, f"an error box titled {title!r} "
+                     f"(the program's boxes: {[c.name for c in dice.app if c is not None]})")
+        finally:
+            if dice:
+                dice.stop()
+            shutil.rmtree(folder, ignore_errors=True)
+    case(f"Title.{name}", launch=False)(body)
+
+
+for row in TITLES:
+    title_case(*row)
 
 
 def in_own_session():
@@ -499,17 +1028,20 @@ def main():
     if args.list:
         print("\n".join(CASES))
         return 0
-    body = CASES.get(args.case)
+    body, options = CASES.get(args.case, (None, None))
     if not body or not args.dice:
         parser.error("give --dice and one case of --list")
     if not os.environ.get("DICE_E2E_SESSION"):
         return in_own_session()
-    exe = args.timer_fails if args.case.startswith("TimerFails.") else args.dice
-    display = Display()
+    args.exe = args.timer_fails if options["exe"] == "timer-fails" else args.dice
+    display = Display(dpi=options["dpi"], wm=options["wm"])
     dice = None
     try:
-        dice = Dice(display, exe)
-        body(dice, args)
+        if options["launch"]:
+            dice = Dice(display, args.exe)
+            body(dice, args)
+        else:
+            body(display, args)
     except Failure as failure:
         print(f"FAILED {args.case}: {failure}")
         if dice:

@@ -7,9 +7,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "vcl/Forms.h"
 #include "vcl/SysUtils.h"
@@ -95,6 +99,12 @@ class TEventFilter final : public QObject {
         if (focus && focus != widget) return false;
         return IsFormKey(*widget, static_cast<QKeyEvent&>(event));
       }
+      case QEvent::ShortcutOverride:
+        // Taken here, every key goes on as a key press, to the form's rules
+        // above: no shortcut of the toolkit's acts (a button's would click
+        // it by itself, around the form).
+        event.accept();
+        return true;
       case QEvent::FocusIn:
         if (TWinControl* control = ControlOf(widget)) {
           control->Entered(CauseOf(static_cast<QFocusEvent&>(event).reason()));
@@ -107,6 +117,62 @@ class TEventFilter final : public QObject {
 };
 
 void DestroyToolkit(void* application) { delete static_cast<QApplication*>(application); }
+
+// While the toolkit starts, its messages are held back: with no display or
+// an unknown platform it ends the process with abort(), after advice meant
+// for a broken installation. That becomes one line naming what is missing,
+// and exit code 1.
+struct THeldMessage {
+  QtMsgType Type;
+  std::string Category;
+  QString Text;
+};
+std::vector<THeldMessage> HeldMessages;
+
+std::string Variable(const char* name) { return qEnvironmentVariable(name).toStdString(); }
+
+std::string NoDisplayLine() {
+  const std::string program = std::filesystem::path(ProgramPath).filename().string();
+  std::string platform = Variable("QT_QPA_PLATFORM");
+  platform = platform.substr(0, platform.find(';'));
+  for (const THeldMessage& held : HeldMessages) {
+    if (held.Text.contains(QLatin1String("Could not find the Qt platform plugin"))) {
+      return program + ": unknown display platform '" + platform + "' (QT_QPA_PLATFORM)";
+    }
+  }
+  if (platform.starts_with("wayland")) {
+    const std::string display = Variable("WAYLAND_DISPLAY");
+    return program + ": cannot open the Wayland display '" +
+           (display.empty() ? "wayland-0" : display) + "'";
+  }
+  if (platform.empty() || platform == "xcb") {
+    const std::string display = Variable("DISPLAY");
+    if (display.empty() && Variable("WAYLAND_DISPLAY").empty()) {
+      return program + ": no display to open: neither DISPLAY nor WAYLAND_DISPLAY is set";
+    }
+    return program + ": cannot open display '" + display + "'";
+  }
+  return program + ": cannot start the display platform '" + platform + "'";
+}
+
+// The user's bus at its standard place, which D-Bus finds without an address.
+bool HasUserBus() {
+  const std::string runtime = Variable("XDG_RUNTIME_DIR");
+  std::error_code error;
+  return !runtime.empty() &&
+         std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error);
+}
+
+void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (type != QtFatalMsg) {
+    HeldMessages.push_back({type, context.category ? context.category : "", text});
+    return;
+  }
+  const std::string line = NoDisplayLine() + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);  // no abort, no core dump, nothing half-made to tidy
+}
 
 }  // namespace
 
@@ -127,7 +193,30 @@ std::string TApplication::ResourceText(std::string_view name) {
 void TApplication::InitializePlatform() {
   ProgramPath = ExecutablePath();
   Arguments[0] = ProgramPath.data();
+  // The layout scales by the text height at the screen's dpi, the form's
+  // own size not, as on Windows: the toolkit must not scale it all again.
+  if (!qEnvironmentVariableIsSet("QT_ENABLE_HIGHDPI_SCALING")) {
+    qputenv("QT_ENABLE_HIGHDPI_SCALING", "0");
+  }
+  // With no session bus the toolkit would launch one of its own, under
+  // $HOME and outliving the program; there is nothing on it for a program
+  // that has no bus to begin with (screen readers need one anyway). D-Bus
+  // launches none for the address "disabled:".
+  if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") && !HasUserBus()) {
+    qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
+  }
+  const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
   auto* application = new QApplication(ArgumentCount, Arguments);
+  qInstallMessageHandler(previous);
+  for (const THeldMessage& held : HeldMessages) {
+    const QMessageLogContext context(nullptr, 0, nullptr, held.Category.c_str());
+    if (previous) {
+      previous(held.Type, context, held.Text);
+    } else {
+      qt_message_output(held.Type, context, held.Text);
+    }
+  }
+  HeldMessages.clear();
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
   QFile iconFile(":/MAINICON");

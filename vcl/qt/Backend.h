@@ -27,5 +27,7 @@ TWinControl* ControlOf(const QObject* widget);
 QWidget* WidgetOf(const TWinControl& control);
 // A child control's widget, made in its parent's and placed at its bounds.
 void AdoptChild(TWinControl& control, QWidget& widget);
+// Places a shown form's window at the form's bounds, frame included.
+void PlaceForm(TForm& form);
 // A key that the form answers before its focused control: true when it acted.
 bool IsFormKey(const QWidget& focus, const QKeyEvent& key);

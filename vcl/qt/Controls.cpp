@@ -5,6 +5,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 #include "vcl/qt/Backend.h"
 
@@ -59,7 +60,11 @@ void TWinControl::DestroyHandle() {
 
 void TWinControl::BoundsChanged() {
   QWidget* widget = WidgetOf(*this);
-  if (!widget || widget->isWindow()) return;  // a form places its frame itself
+  if (!widget) return;
+  if (widget->isWindow()) {
+    if (auto* form = dynamic_cast<TForm*>(this)) PlaceForm(*form);  // frame included
+    return;
+  }
   widget->setGeometry(Left(), Top(), Width(), Height());
 }
 
@@ -72,8 +77,7 @@ void TWinControl::TextChanged() {
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
     label->setText(value);
   } else if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-    button->setText(value);
-    button->setShortcut(QKeySequence());  // the form answers accelerators itself
+    button->setText(value);  // its accelerator, which the form answers, the shortcut
   } else {
     widget->setWindowTitle(value);
   }

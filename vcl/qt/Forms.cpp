@@ -19,8 +19,27 @@ class TFormWidget final : public QWidget {
  public:
   explicit TFormWidget(TForm& form) : QWidget(nullptr, Qt::Window), FForm(form) {}
 
-  // The frame that the window manager drew when the outer size was last set.
-  QSize FrameApplied;
+  // The outer size is the form's, frame included; the frame is known only
+  // once a window manager has drawn one (without one there is none). The
+  // window is placed so once, and again only when the program sets the
+  // form's bounds: never against what the manager or the user chose since
+  // (maximized, full screen, moved or resized by hand).
+  void Place() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) {
+      return;
+    }
+    const QSize frame = frameGeometry().size() - geometry().size();
+    FFrameApplied = frame;
+    if (!frame.isNull()) FPlacePending = false;
+    resize(std::max(1, FForm.Width() - frame.width()),
+           std::max(1, FForm.Height() - frame.height()));
+    move(FForm.Left(), FForm.Top());
+  }
+
+  void PlaceAgain() {
+    FPlacePending = true;
+    if (isVisible()) Place();
+  }
 
  protected:
   bool event(QEvent* event) override {
@@ -33,18 +52,10 @@ class TFormWidget final : public QWidget {
   bool FormEvent(QEvent& event);
 
   TForm& FForm;
+  bool FPlacePending = true;
+  // The frame that the window manager had drawn when the window was placed.
+  QSize FFrameApplied;
 };
-
-// The outer size is the form's, frame included; the frame is known only once
-// a window manager has drawn one (without one there is none).
-void PlaceFrame(const TForm& form, TFormWidget& widget) {
-  const QSize frame = widget.frameGeometry().size() - widget.geometry().size();
-  if (frame == widget.FrameApplied) return;
-  widget.FrameApplied = frame;
-  widget.resize(std::max(1, form.Width() - frame.width()),
-                std::max(1, form.Height() - frame.height()));
-  widget.move(form.Left(), form.Top());
-}
 
 }  // namespace
 
@@ -69,6 +80,10 @@ void TForm::CreateWnd() {
   if (auto* font = static_cast<const QFont*>(FontHandle())) widget->setFont(*font);
   widget->move(Left(), Top());
   widget->resize(Width(), Height());
+}
+
+void PlaceForm(TForm& form) {
+  if (auto* widget = dynamic_cast<TFormWidget*>(WidgetOf(form))) widget->PlaceAgain();
 }
 
 void TForm::Show() {
@@ -100,7 +115,11 @@ bool TFormWidget::FormEvent(QEvent& event) {
     case QEvent::Show:
     case QEvent::Move:
     case QEvent::Resize:
-      if (isVisible()) PlaceFrame(FForm, *this);
+      // The frame comes a little after the window is shown.
+      if (FPlacePending && isVisible() &&
+          frameGeometry().size() - geometry().size() != FFrameApplied) {
+        Place();
+      }
       return false;
     default:
       return false;

@@ -1,11 +1,34 @@
 #include "vcl/StdCtrls.h"
 
+#include <QtGui/QPainter>
+#include <QtGui/QPen>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
 #include "vcl/Forms.h"
 #include "vcl/qt/Backend.h"
+
+namespace {
+
+class TButtonWidget final : public QPushButton {
+ public:
+  using QPushButton::QPushButton;
+
+ protected:
+  // The style draws the default button alike with and without the focus,
+  // and some hide focus until the keyboard is used: the focused button gets
+  // a dotted rectangle inside its edge, always.
+  void paintEvent(QPaintEvent* event) override {
+    QPushButton::paintEvent(event);
+    if (!hasFocus()) return;
+    QPainter painter(this);
+    painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
+    painter.drawRect(rect().adjusted(4, 4, -5, -5));
+  }
+};
+
+}  // namespace
 
 void TLabel::CreateWnd() {
   auto* label = new QLabel(ToQString(Caption()), static_cast<QWidget*>(ParentHandle()));
@@ -28,9 +51,10 @@ void TEdit::SelectAll() {
 }
 
 void TButton::CreateWnd() {
-  auto* button = new QPushButton(ToQString(Caption()), static_cast<QWidget*>(ParentHandle()));
-  // Enter and accelerators are the form's to answer, from any of its controls.
-  button->setShortcut(QKeySequence());
+  // The caption's accelerator stays the button's shortcut, which screen
+  // readers tell; the form answers the key itself (the toolkit's shortcuts
+  // never fire: see the application's event filter).
+  auto* button = new TButtonWidget(ToQString(Caption()), static_cast<QWidget*>(ParentHandle()));
   button->setAutoDefault(false);
   button->setDefault(Default());
   QObject::connect(button, &QAbstractButton::clicked, button,

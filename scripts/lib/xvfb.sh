@@ -1,0 +1,46 @@
+# Sourced by the scripts that need a private X display.
+#
+# start_xvfb DIR [Xvfb options...]
+#   Starts Xvfb on a display number it picks itself, exports DISPLAY, and
+#   sets XVFB_PID. Fails at once, with the server's own message, when the
+#   server ends before it names its display (or names none in 20 s). The
+#   server's output goes to DIR/xvfb.log. The caller stops it: stop_xvfb.
+start_xvfb() {
+  local dir=$1 number=
+  shift
+  local pipe=$dir/xvfb.display
+  rm -f "$pipe" && mkfifo "$pipe"
+  Xvfb -displayfd 3 -nolisten tcp "$@" 3>"$pipe" >"$dir/xvfb.log" 2>&1 </dev/null &
+  XVFB_PID=$!
+  # The read ends when the server writes its number or closes the pipe by
+  # ending; opening the pipe read-write keeps the open from blocking.
+  exec {fd}<>"$pipe"
+  rm -f "$pipe"
+  local waited=0
+  while ! read -r -t 0.1 -u "$fd" number; do
+    if ! kill -0 "$XVFB_PID" 2>/dev/null || [ $waited -ge 200 ]; then
+      exec {fd}<&-
+      wait "$XVFB_PID" 2>/dev/null || true
+      XVFB_PID=
+      # Its fatal error, not its usage text, when it gave one.
+      echo "Xvfb did not start:" >&2
+      if grep -q '^(EE) .*[^ ]' "$dir/xvfb.log"; then
+        grep '^(EE) .*[^ ]' "$dir/xvfb.log" | sed 's/^(EE) /  /' >&2
+      else
+        sed 's/^/  /' "$dir/xvfb.log" >&2
+      fi
+      return 1
+    fi
+    waited=$((waited + 1))
+  done
+  exec {fd}<&-
+  export DISPLAY=:$number
+}
+
+stop_xvfb() {
+  if [ -n "${XVFB_PID:-}" ]; then
+    kill "$XVFB_PID" 2>/dev/null && wait "$XVFB_PID" 2>/dev/null
+    XVFB_PID=
+  fi
+  return 0
+}
