@@ -54,6 +54,34 @@ TEST_F(LaunchTest, ApplicationWindowIsTitledDiceAndOwnsTheForm) {
   EXPECT_EQ(GetWindow(w.form, GW_OWNER), w.app);
 }
 
+// A keyboard user sees where Enter and Space go: Tab onto Start draws its
+// focus rectangle. Windows hides such cues until the keyboard is used, so the
+// Tab itself must bring them; the library never turns them off.
+TEST_F(LaunchTest, TabOntoStartDrawsItsFocusRectangle) {
+  ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
+  const Box button = ScreenBox(w.start);
+  ASSERT_TRUE(Settle(w.form));
+  const std::vector<COLORREF> unfocused = CaptureScreen(button);
+  Press(VK_TAB);
+  Press(VK_TAB);
+  ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.start, "bStart"));
+  ASSERT_TRUE(Settle(w.form));
+  // The button repaints once it has the focus; give a loaded machine time.
+  std::size_t changed = 0;
+  WaitUntil(
+      [&] {
+        const std::vector<COLORREF> focused = CaptureScreen(button);
+        changed = 0;
+        for (std::size_t i = 0; i < focused.size() && i < unfocused.size(); ++i) {
+          changed += focused[i] != unfocused[i];
+        }
+        return changed >= 20;
+      },
+      milliseconds(2000));
+  EXPECT_GE(changed, 20u) << "Start with the focus looks as it did without it: " << changed
+                          << " of its pixels changed";
+}
+
 // The program's own icon, read from its file, at the size of a caption's.
 class IconTest : public DiceTest {
  protected:
