@@ -1,7 +1,8 @@
 #include "vcl/Classes.h"
 
 #include <algorithm>
-#include <map>
+#include <string>
+#include <vector>
 
 const TPropertyInfo* TPersistent::FindProperty(std::string_view) const { return nullptr; }
 
@@ -35,17 +36,33 @@ TComponent* TComponent::FindComponent(std::string_view name) const {
 void TComponent::SetParentComponent(TComponent*) {}
 
 namespace {
-std::map<std::string, TComponentFactory, std::less<>>& Registry() {
-  static std::map<std::string, TComponentFactory, std::less<>> classes;
+// A handful of classes, looked up once per object of a description: a list
+// is all that it takes.
+struct TRegisteredClass {
+  std::string Name;
+  TComponentFactory Factory;
+};
+std::vector<TRegisteredClass>& Registry() {
+  static std::vector<TRegisteredClass> classes;
   return classes;
+}
+TRegisteredClass* Registered(std::string_view name) {
+  auto& classes = Registry();
+  auto found = std::find_if(classes.begin(), classes.end(),
+                            [name](const TRegisteredClass& entry) { return entry.Name == name; });
+  return found == classes.end() ? nullptr : &*found;
 }
 }  // namespace
 
 void RegisterClass(std::string_view name, TComponentFactory factory) {
-  Registry().insert_or_assign(std::string(name), factory);
+  if (TRegisteredClass* entry = Registered(name)) {
+    entry->Factory = factory;
+  } else {
+    Registry().push_back({std::string(name), factory});
+  }
 }
 
 TComponentFactory FindClass(std::string_view name) {
-  auto found = Registry().find(name);
-  return found == Registry().end() ? nullptr : found->second;
+  const TRegisteredClass* entry = Registered(name);
+  return entry ? entry->Factory : nullptr;
 }

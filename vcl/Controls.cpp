@@ -108,13 +108,17 @@ TForm* TWinControl::ParentForm() const {
 }
 
 std::vector<TWinControl*> TWinControl::TabList() const {
+  // In tab order, and equal orders in the order of creation: each child goes
+  // after every one whose order is not greater. A form has a handful of
+  // controls, so this costs less, in time and in code, than a stable sort.
   std::vector<TWinControl*> list;
   for (TControl* control : FControls) {
     auto* child = dynamic_cast<TWinControl*>(control);
-    if (child && child->TabStop()) list.push_back(child);
+    if (!child || !child->TabStop()) continue;
+    auto place = std::upper_bound(list.begin(), list.end(), child->TabOrder(),
+                                  [](int order, TWinControl* other) { return order < other->TabOrder(); });
+    list.insert(place, child);
   }
-  std::stable_sort(list.begin(), list.end(),
-                   [](TWinControl* a, TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
   return list;
 }
 
