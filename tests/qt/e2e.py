@@ -750,6 +750,9 @@ def close_window(display, window):
 def _(display, args):
     home = tempfile.mkdtemp(prefix="dice-home-")
     log = tempfile.TemporaryFile()
+    # What names this display already (a stray client of an earlier server
+    # that had its number) is not the program's.
+    before = set(on_display(display.name))
     process = launch(args.exe, display, log, HOME=home, DBUS_SESSION_BUS_ADDRESS=None,
                      QT_LINUX_ACCESSIBILITY_ALWAYS_ON=None)
     left = []
@@ -764,7 +767,8 @@ def _(display, args):
             return found[0] if found else None
         close_window(display, wait_for(window, 30, "the window Form1"))
         code = process.wait(20)
-        left = [pid for pid in on_display(display.name) if pid != process.pid]
+        left = [pid for pid in on_display(display.name)
+                if pid != process.pid and pid not in before]
         written = [os.path.join(d, f) for d, dirs, files in os.walk(home) for f in dirs + files]
         log.seek(0)
         check(code == 0, f"exit code {code}:\n" + log.read().decode(errors="replace"))
