@@ -20,34 +20,18 @@ import tempfile
 import time
 import xml.etree.ElementTree as ElementTree
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from desktop import (Failure, check, close_window, command_line, processes_with,  # noqa: E402
+                     start_xvfb, wait_for)
+
 SKIPPED = 77
 LOCK_WAIT = ["-o", "DPkg::Lock::Timeout=120"]  # other installs on this machine
-
-
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
 
 
 def run(*command, **options):
     options.setdefault("capture_output", True)
     options.setdefault("text", True)
     return subprocess.run(command, **options)
-
-
-def wait_for(predicate, seconds, what):
-    end = time.monotonic() + seconds
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure(f"timed out after {seconds} s waiting for {what}")
-        time.sleep(0.05)
 
 
 def unpack(deb, into):
@@ -401,25 +385,14 @@ class Session:
     every process that starts in them."""
 
     def __init__(self, mark):
-        read, write = os.pipe()
         self.mark = mark
         env = dict(os.environ, DICE_DEB_TEST=mark)
         env.pop("DISPLAY", None)
         env.pop("WAYLAND_DISPLAY", None)
-        self.server = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24", "-nolisten", "tcp"],
-            pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, env=env)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                raise Failure("Xvfb ended before it named its display")
-            number += chunk
-        os.close(read)
+        self.server, name = start_xvfb(env=env)
         self.runtime = tempfile.mkdtemp(prefix="dice-deb-")
         os.chmod(self.runtime, 0o700)
-        self.env = dict(env, DISPLAY=":" + number.decode().strip(), XDG_RUNTIME_DIR=self.runtime)
+        self.env = dict(env, DISPLAY=name, XDG_RUNTIME_DIR=self.runtime)
 
     def start(self, command):
         """The desktop entry's command, as a launcher runs it, in a bus of its own."""
@@ -438,34 +411,6 @@ class Session:
         self.server.terminate()
         self.server.wait()
         shutil.rmtree(self.runtime, ignore_errors=True)
-
-
-def marked_processes(mark):
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as file:
-                if f"DICE_DEB_TEST={mark}".encode() in file.read().split(b"\0"):
-                    with open(f"/proc/{pid}/cmdline", "rb") as file:
-                        command = file.read().replace(b"\0", b" ").decode(errors="replace")
-                    found.append(f"{pid} {command}")
-        except OSError:
-            pass
-    return found
-
-
-def close_window(env, window):
-    """What a window manager does for the title bar's close button."""
-    from Xlib import X, display, protocol
-    connection = display.Display(env["DISPLAY"])
-    target = connection.create_resource_object("window", window)
-    protocols = connection.intern_atom("WM_PROTOCOLS")
-    delete = connection.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=target, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    target.send_event(event, event_mask=X.NoEventMask)
-    connection.sync()
-    connection.close()
 
 
 def try_installed_program(session):
@@ -495,7 +440,7 @@ def try_installed_program(session):
         classes = re.findall(r'"([^"]*)"', session.x("xprop", "-id", window, "WM_CLASS").stdout)
         check(entry.get("StartupWMClass") in classes,
               f"the window's class is {classes}, the entry's {entry.get('StartupWMClass')}")
-        close_window(session.env, int(window, 0))
+        close_window(session.env["DISPLAY"], int(window, 0))
         try:
             code = process.wait(20)
         except subprocess.TimeoutExpired:
@@ -554,8 +499,9 @@ def _(args):
     else:
         check(not added and not removed,
               f"after the purge, new: {added[:20] or 'none'}; gone: {removed[:20] or 'none'}")
-    processes = marked_processes(mark)
-    check(not processes, "processes left: " + "; ".join(processes))
+    processes = processes_with("DICE_DEB_TEST", mark)
+    check(not processes, "processes left: " + "; ".join(f"{pid} {command_line(pid)}"
+                                                         for pid in processes))
     print(f"installed {len(files)} paths, started and closed dice, purged: "
           f"{len(before)} paths on the system as before")
 

@@ -19,6 +19,10 @@ import sys
 import tempfile
 import time
 
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from desktop import (Failure, check, close_window, command_line, processes_with,  # noqa: E402
+                     start_xvfb, wait_for)
+
 # The 21 pairs of a first roll that runs its course.
 FIRST_ROLL = [(1, 1), (6, 2), (2, 5), (2, 1), (3, 3), (1, 3), (1, 6), (1, 2), (6, 3), (5, 2),
               (5, 6), (5, 2), (1, 2), (3, 2), (5, 2), (3, 1), (6, 2), (5, 6), (3, 6), (5, 1),
@@ -41,50 +45,16 @@ LAYOUT = {
 }
 
 
-class Failure(Exception):
-    pass
-
-
-def check(condition, message):
-    if not condition:
-        raise Failure(message)
-
-
-def wait_for(predicate, seconds, what):
-    end = time.monotonic() + seconds
-    while True:
-        value = predicate()
-        if value:
-            return value
-        if time.monotonic() > end:
-            raise Failure(f"timed out after {seconds} s waiting for {what}")
-        time.sleep(0.02)
-
-
 class Display:
     """A private Xvfb: the server picks a free display number and tells it.
     With wm, Openbox manages its windows as on a real desktop."""
 
     def __init__(self, dpi=None, wm=False):
-        read, write = os.pipe()
-        command = ["Xvfb", "-displayfd", str(write), "-screen", "0", "1280x1024x24",
-                   "-nolisten", "tcp", "-noreset"]  # the root's resources stay
+        options = ["-noreset"]  # the root's resources stay between clients
         if dpi:
-            command += ["-dpi", str(dpi)]
+            options += ["-dpi", str(dpi)]
         self.log = tempfile.TemporaryFile()
-        self.server = subprocess.Popen(command, pass_fds=(write,), stdout=subprocess.DEVNULL,
-                                       stderr=self.log)
-        os.close(write)
-        number = b""
-        while not number.endswith(b"\n"):
-            chunk = os.read(read, 16)
-            if not chunk:
-                self.log.seek(0)
-                raise Failure("Xvfb ended before it named its display: "
-                              + self.log.read().decode(errors="replace"))
-            number += chunk
-        os.close(read)
-        self.name = ":" + number.decode().strip()
+        self.server, self.name = start_xvfb(*options, log=self.log)
         self.manager = None
         if dpi:
             self.set_resources(f"Xft.dpi:\t{dpi}\n")
@@ -251,7 +221,7 @@ class Dice:
 
     def close(self):
         """What a window manager does for the title bar's close button."""
-        close_window(self.display, self.window)
+        close_window(self.display.name, self.window)
 
     def exit_code(self, seconds=20):
         try:
@@ -265,6 +235,13 @@ class Dice:
             self.process.wait()
 
     # -- the roll ------------------------------------------------------------
+
+    def roll_by_enter(self):
+        """Enter in Die1, as a user starts a roll: the pairs that it shows."""
+        self.focus_on(self.die1, "Die1")
+        self.key("Return")
+        pairs, _ = self.record_roll(until_still=0.6)
+        return pairs
 
     def record_roll(self, until_still=0.8, limit=8.0):
         """The pairs that the boxes show from now on, each once, until they
@@ -471,9 +448,7 @@ def _(dice, args):
 
 @case("Roll.TheSecondRollBeginsWith4And1AndGoesOnWhereTheFirstStopped")
 def _(dice, args):
-    dice.focus_on(dice.die1, "Die1")
-    dice.key("Return")
-    pairs, _ = dice.record_roll(until_still=0.6)
+    pairs = dice.roll_by_enter()
     check(pairs == FIRST_ROLL, f"the first roll showed {pairs}")
     dice.key("Return")
     pairs, _ = dice.record_roll(until_still=0.6)
@@ -579,9 +554,7 @@ KEPT = [
 
 def kept_case(name, keys, caret, selection):
     def body(dice, args):
-        dice.focus_on(dice.die1, "Die1")
-        dice.key("Return")
-        pairs, _ = dice.record_roll(until_still=0.6)
+        pairs = dice.roll_by_enter()
         check(pairs[-1:] == [(1, 1)], f"the first roll showed {pairs}")
         dice.click(dice.die2)
         dice.focus_on(dice.die2, "Die2")
@@ -604,9 +577,7 @@ for row in KEPT:
 
 @case("Roll.TheTicksComeAMedianOf100MsApart")
 def _(dice, args):
-    dice.focus_on(dice.die1, "Die1")
-    dice.key("Return")
-    pairs, _ = dice.record_roll(until_still=0.6)
+    pairs = dice.roll_by_enter()
     check(pairs == FIRST_ROLL, f"the roll showed {pairs}")
     # A loaded machine delays single ticks and single reads, not the median.
     median = interval_median(dice.change_times) * 1000
@@ -717,42 +688,13 @@ for row in NO_DISPLAY:
     no_display_case(*row)
 
 
-def on_display(name):
-    """The processes, other than the display server, whose environment
-    names this display."""
-    mark = f"\0DISPLAY={name}\0".encode()
-    found = []
-    for pid in filter(str.isdigit, os.listdir("/proc")):
-        try:
-            with open(f"/proc/{pid}/environ", "rb") as environ:
-                if mark in b"\0" + environ.read():
-                    found.append(int(pid))
-        except OSError:
-            pass
-    return found
-
-
-def close_window(display, window):
-    """What a window manager does for the title bar's close button."""
-    from Xlib import X, display as xdisplay, protocol
-    connection = xdisplay.Display(display.name)
-    target = connection.create_resource_object("window", int(window))
-    protocols = connection.intern_atom("WM_PROTOCOLS")
-    delete = connection.intern_atom("WM_DELETE_WINDOW")
-    event = protocol.event.ClientMessage(window=target, client_type=protocols,
-                                         data=(32, [delete, X.CurrentTime, 0, 0, 0]))
-    target.send_event(event, event_mask=X.NoEventMask)
-    connection.sync()  # the server has it before the connection goes
-    connection.close()
-
-
 @case("NoBus.WithoutASessionBusItStartsNoneWritesNothingAndLeavesNothing", launch=False)
 def _(display, args):
     home = tempfile.mkdtemp(prefix="dice-home-")
     log = tempfile.TemporaryFile()
     # What names this display already (a stray client of an earlier server
     # that had its number) is not the program's.
-    before = set(on_display(display.name))
+    before = set(processes_with("DISPLAY", display.name))
     process = launch(args.exe, display, log, HOME=home, DBUS_SESSION_BUS_ADDRESS=None,
                      QT_LINUX_ACCESSIBILITY_ALWAYS_ON=None)
     left = []
@@ -765,17 +707,15 @@ def _(display, args):
             found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=display.env(),
                                    capture_output=True, text=True).stdout.split()
             return found[0] if found else None
-        close_window(display, wait_for(window, 30, "the window Form1"))
+        close_window(display.name, wait_for(window, 30, "the window Form1"))
         code = process.wait(20)
-        left = [pid for pid in on_display(display.name)
+        left = [pid for pid in processes_with("DISPLAY", display.name)
                 if pid != process.pid and pid not in before]
         written = [os.path.join(d, f) for d, dirs, files in os.walk(home) for f in dirs + files]
         log.seek(0)
         check(code == 0, f"exit code {code}:\n" + log.read().decode(errors="replace"))
         check(not written, f"it wrote {written}")
-        check(not left, "it left processes behind: " + ", ".join(
-            open(f"/proc/{pid}/cmdline", "rb").read().replace(b"\0", b" ").decode().strip()
-            for pid in left))
+        check(not left, "it left processes behind: " + ", ".join(map(command_line, left)))
     finally:
         for pid in left:
             try:
