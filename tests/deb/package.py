@@ -346,17 +346,21 @@ SNAPSHOT_VOLATILE = re.compile(r"^/var/(log|cache/apt|lib/apt|lib/dpkg/(triggers
                                r"|^/var/lib/dpkg/(status|available|lock|diversions)")
 
 
-def snapshot():
+def snapshot(trees):
+    """Every path on the system but the volatile ones and the work trees,
+    where the other tests write while this one runs."""
+    trees = {os.path.realpath(tree) for tree in trees}
     paths = {"/"}
     for top in sorted(os.listdir("/")):
         top = "/" + top
-        if top in SNAPSHOT_SKIP or os.path.ismount(top) and top not in ("/usr", "/etc", "/var",
+        if top in SNAPSHOT_SKIP or top in trees or os.path.ismount(top) and top not in ("/usr", "/etc", "/var",
                                                                          "/opt"):
             continue
         paths.add(top)
         if os.path.islink(top) or not os.path.isdir(top):
             continue
         for directory, subdirs, names in os.walk(top):
+            subdirs[:] = [d for d in subdirs if os.path.join(directory, d) not in trees]
             for name in subdirs + names:
                 path = os.path.join(directory, name)
                 if not SNAPSHOT_VOLATILE.match(path):
@@ -462,7 +466,8 @@ def _(args):
         # Left by an earlier run that was stopped: take it away first.
         result = run("apt-get", "purge", "-y", "-q", *LOCK_WAIT, "dice")
         check(result.returncode == 0, "apt-get purge of an earlier install:\n" + result.stderr)
-    before = snapshot()
+    trees = [args.source, args.build, args.tests_build]
+    before = snapshot(trees)
     others = other_packages()
     env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
     result = run("apt-get", "install", "-y", "-q", "--no-install-recommends", *LOCK_WAIT,
@@ -487,7 +492,7 @@ def _(args):
 
     left = sorted(path for path in files if os.path.lexists(path) and path not in before)
     check(not left, "the purge left files it installed: " + ", ".join(left))
-    after = snapshot()
+    after = snapshot(trees)
     # What another package owns is not ours, should another install on this
     # machine have come between.
     added = sorted(p for p in after - before if not owned_by_other_package(p))
@@ -512,6 +517,7 @@ def main():
     parser.add_argument("--deb", help="the package")
     parser.add_argument("--source", help="the source tree")
     parser.add_argument("--build", help="the package's build directory")
+    parser.add_argument("--tests-build", help="the build directory of the tests")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
     if args.list:
