@@ -349,12 +349,12 @@ SNAPSHOT_VOLATILE = re.compile(r"^/var/(log|cache/apt|lib/apt|lib/dpkg/(triggers
 def snapshot(trees):
     """Every path on the system but the volatile ones and the work trees,
     where the other tests write while this one runs."""
-    trees = {os.path.realpath(tree) for tree in trees}
+    trees = {os.path.realpath(tree) for tree in trees if tree}
     paths = {"/"}
     for top in sorted(os.listdir("/")):
         top = "/" + top
-        if top in SNAPSHOT_SKIP or top in trees or os.path.ismount(top) and top not in ("/usr", "/etc", "/var",
-                                                                         "/opt"):
+        mounted = os.path.ismount(top) and top not in ("/usr", "/etc", "/var", "/opt")
+        if top in SNAPSHOT_SKIP or top in trees or mounted:
             continue
         paths.add(top)
         if os.path.islink(top) or not os.path.isdir(top):

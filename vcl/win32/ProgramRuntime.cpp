@@ -6,7 +6,7 @@
 
 // The exceptions in flight, one record for the program's one thread. The
 // runtime keeps one a thread, in emulated thread-local storage: 1.5 KB of
-// code and four imports for threads that never throw.
+// code for threads that never throw.
 namespace __cxxabiv1 {
 
 // Its layout as the C++ ABI defines it.
