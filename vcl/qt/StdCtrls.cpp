@@ -1,5 +1,6 @@
 #include "vcl/StdCtrls.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QPen>
 #include <QtWidgets/QLabel>
@@ -25,6 +26,17 @@ class TButtonWidget final : public QPushButton {
     QPainter painter(this);
     painter.setPen(QPen(palette().color(QPalette::ButtonText), 1, Qt::DotLine));
     painter.drawRect(rect().adjusted(4, 4, -5, -5));
+  }
+
+  // Enter is the form's to answer, which clicks the default button only
+  // with no Shift, Ctrl or Alt: the focused button does not click on it by
+  // itself.
+  void keyPressEvent(QKeyEvent* event) override {
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+      event->ignore();
+      return;
+    }
+    QPushButton::keyPressEvent(event);
   }
 };
 
