@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string_view>
 
 #include "vcl/StdCtrls.h"
 #include "vcl/qt/Backend.h"
@@ -31,9 +32,24 @@ class TFormWidget final : public QWidget {
     const QSize frame = frameGeometry().size() - geometry().size();
     FFrameApplied = frame;
     if (!frame.isNull()) FPlacePending = false;
-    resize(std::max(1, FForm.Width() - frame.width()),
-           std::max(1, FForm.Height() - frame.height()));
-    move(FForm.Left(), FForm.Top());
+    const QRect box = Wanted();
+    resize(std::max(1, box.width() - frame.width()), std::max(1, box.height() - frame.height()));
+    move(box.topLeft());
+  }
+
+  // The form's bounds from the primary monitor's corner, as on Windows, and
+  // moved in, never larger, where they would not fit inside that monitor's
+  // work area.
+  QRect Wanted() const {
+    QRect box(FForm.Left(), FForm.Top(), FForm.Width(), FForm.Height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+      const QRect area = screen->availableGeometry();
+      box.translate(screen->geometry().topLeft());
+      box.setSize(box.size().boundedTo(area.size()));
+      box.moveLeft(std::max(area.left(), std::min(box.left(), area.right() + 1 - box.width())));
+      box.moveTop(std::max(area.top(), std::min(box.top(), area.bottom() + 1 - box.height())));
+    }
+    return box;
   }
 
   void PlaceAgain() {
@@ -57,6 +73,21 @@ class TFormWidget final : public QWidget {
   QSize FFrameApplied;
 };
 
+// The US layout's letter or digit on a key, by its XKB key code (the
+// kernel's code plus 8, on X11 and Wayland alike); 0 for any other key.
+char32_t EngravedLetter(quint32 code) {
+  static constexpr struct {
+    quint32 First;
+    std::string_view Keys;
+  } rows[] = {{10, "1234567890"}, {24, "QWERTYUIOP"}, {38, "ASDFGHJKL"}, {52, "ZXCVBNM"}};
+  for (const auto& row : rows) {
+    if (code >= row.First && code - row.First < row.Keys.size()) {
+      return static_cast<unsigned char>(row.Keys[code - row.First]);
+    }
+  }
+  return 0;
+}
+
 }  // namespace
 
 std::int32_t TForm::CreateScreenFont() {
@@ -78,8 +109,11 @@ void TForm::CreateWnd() {
   TBackend::SetHandle(*this, widget);
   widget->setWindowTitle(ToQString(Caption()));
   if (auto* font = static_cast<const QFont*>(FontHandle())) widget->setFont(*font);
-  widget->move(Left(), Top());
-  widget->resize(Width(), Height());
+  // Where it goes before it is shown: a window manager frames it there, and
+  // it is placed again once the frame is known.
+  const QRect box = widget->Wanted();
+  widget->move(box.topLeft());
+  widget->resize(box.size());
 }
 
 void PlaceForm(TForm& form) {
@@ -146,10 +180,14 @@ bool IsFormKey(const QWidget& focus, const QKeyEvent& event) {
       key.Kind = TKeyPress::Enter;
       break;
     default:
-      // Letters come as their capital, whether Shift is down or not.
-      if (event.key() > 0x7F) return false;
+      // Letters come as their capital, whether Shift is down or not; a key
+      // whose character is not Latin (a Cyrillic, Greek or Hebrew layout)
+      // is the letter engraved on it, as the US layout has it.
       key.Kind = TKeyPress::Character;
-      key.Char = static_cast<char32_t>(event.key());
+      key.Char = event.key() <= 0x7F            ? static_cast<char32_t>(event.key())
+                 : event.key() < Qt::Key_Escape ? EngravedLetter(event.nativeScanCode())
+                                                : 0;
+      if (!key.Char) return false;
   }
   return form->KeyPress(key, ControlOf(&focus), focus.testAttribute(Qt::WA_InputMethodEnabled));
 }
