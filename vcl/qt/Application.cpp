@@ -1,3 +1,6 @@
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
 #include <QtGui/QFocusEvent>
@@ -131,12 +134,16 @@ std::vector<THeldMessage> HeldMessages;
 
 std::string Variable(const char* name) { return qEnvironmentVariable(name).toStdString(); }
 
+// The platform that the program chose, where the user named none.
+bool WaylandChosen = false;
+
 std::string NoDisplayLine() {
   const std::string program = std::filesystem::path(ProgramPath).filename().string();
   std::string platform = Variable("QT_QPA_PLATFORM");
   platform = platform.substr(0, platform.find(';'));
   for (const THeldMessage& held : HeldMessages) {
-    if (held.Text.contains(QLatin1String("Could not find the Qt platform plugin"))) {
+    if (!WaylandChosen &&
+        held.Text.contains(QLatin1String("Could not find the Qt platform plugin"))) {
       return program + ": unknown display platform '" + platform + "' (QT_QPA_PLATFORM)";
     }
   }
@@ -163,6 +170,11 @@ bool HasUserBus() {
          std::filesystem::is_socket(std::filesystem::path(runtime) / "bus", error);
 }
 
+// The toolkit's advice about a runtime folder that the program does not use.
+bool AboutRuntimeFolder(const QString& text) {
+  return text.startsWith(QLatin1String("QStandardPaths: "));
+}
+
 void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (type != QtFatalMsg) {
     HeldMessages.push_back({type, context.category ? context.category : "", text});
@@ -172,6 +184,47 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
   std::_Exit(EXIT_FAILURE);  // no abort, no core dump, nothing half-made to tidy
+}
+
+// When its display connection breaks (the server ended, xkill, a window
+// manager's Kill) the toolkit says so and calls exit(1), whose handlers would
+// destroy the form's widgets under a toolkit that is going down. The loop
+// never ends that way otherwise: one line of ours, and nothing is torn down.
+std::string DisplayGoneLine;
+bool LoopRunning = false;
+
+void EndWithTheDisplay() {
+  if (!LoopRunning) return;
+  std::fputs(DisplayGoneLine.c_str(), stderr);
+  std::fflush(stderr);
+  std::_Exit(EXIT_FAILURE);
+}
+
+QtMessageHandler ToolkitHandler = nullptr;
+
+void PassMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+  if (text.startsWith(QLatin1String("The X11 connection broke")) ||
+      text.startsWith(QLatin1String("The Wayland connection")) || AboutRuntimeFolder(text)) {
+    return;  // the display's own line says it; the runtime folder is not the user's concern
+  }
+  ToolkitHandler(type, context, text);
+}
+
+std::string DisplayName() {
+  if (QGuiApplication::platformName().startsWith(QLatin1String("wayland"))) {
+    const std::string display = Variable("WAYLAND_DISPLAY");
+    return display.empty() ? "wayland-0" : display;
+  }
+  return Variable("DISPLAY");
+}
+
+// A runtime folder that the toolkit takes as it is: a directory of the
+// user's own that nobody else may enter.
+bool HasRuntimeFolder() {
+  const std::string runtime = Variable("XDG_RUNTIME_DIR");
+  struct stat info {};
+  return !runtime.empty() && lstat(runtime.c_str(), &info) == 0 && S_ISDIR(info.st_mode) &&
+         info.st_uid == geteuid() && (info.st_mode & 07777) == 0700;
 }
 
 }  // namespace
@@ -205,10 +258,40 @@ void TApplication::InitializePlatform() {
   if (!qEnvironmentVariableIsSet("DBUS_SESSION_BUS_ADDRESS") && !HasUserBus()) {
     qputenv("DBUS_SESSION_BUS_ADDRESS", "disabled:");
   }
+  // The program saves nothing for a session to restore: it talks to no
+  // session manager, which could stall its start for as long as the
+  // manager's socket leaves it waiting.
+  qunsetenv("SESSION_MANAGER");
+  // With only a Wayland display named, that is the one to open.
+  if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && Variable("DISPLAY").empty() &&
+      !Variable("WAYLAND_DISPLAY").empty()) {
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    WaylandChosen = true;
+  }
+  // Without a usable runtime folder the toolkit makes one, under the folder
+  // for temporary files, and leaves it behind; the program needs none. A
+  // runtime folder named but missing is none, and while the toolkit starts
+  // the temporary folder is a file, in which nothing can be made.
+  const bool runtimeFolder = HasRuntimeFolder();
+  const QByteArray temporary = qgetenv("TMPDIR");
+  const bool temporarySet = qEnvironmentVariableIsSet("TMPDIR");
+  if (!runtimeFolder) {
+    struct stat info {};
+    if (lstat(Variable("XDG_RUNTIME_DIR").c_str(), &info) != 0) qunsetenv("XDG_RUNTIME_DIR");
+    qputenv("TMPDIR", "/dev/null");
+  }
   const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
   auto* application = new QApplication(ArgumentCount, Arguments);
   qInstallMessageHandler(previous);
+  if (!runtimeFolder) {
+    if (temporarySet) {
+      qputenv("TMPDIR", temporary);
+    } else {
+      qunsetenv("TMPDIR");
+    }
+  }
   for (const THeldMessage& held : HeldMessages) {
+    if (AboutRuntimeFolder(held.Text)) continue;
     const QMessageLogContext context(nullptr, 0, nullptr, held.Category.c_str());
     if (previous) {
       previous(held.Type, context, held.Text);
@@ -217,6 +300,10 @@ void TApplication::InitializePlatform() {
     }
   }
   HeldMessages.clear();
+  ToolkitHandler = qInstallMessageHandler(PassMessage);
+  DisplayGoneLine = std::filesystem::path(ProgramPath).filename().string() + ": the display '" +
+                    DisplayName() + "' went away\n";
+  std::atexit(EndWithTheDisplay);  // before the application object's own end
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
   QFile iconFile(":/MAINICON");
@@ -230,7 +317,9 @@ void TApplication::InitializePlatform() {
 void TApplication::Run() {
   if (FMainForm && !FTerminated) {
     FMainForm->Show();
+    LoopRunning = true;
     QApplication::exec();
+    LoopRunning = false;
   }
   DestroyComponents();
   FHandle.reset();  // before the toolkit's own statics go at exit
