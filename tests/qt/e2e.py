@@ -49,20 +49,34 @@ class Display:
     """A private Xvfb: the server picks a free display number and tells it.
     With wm, Openbox manages its windows as on a real desktop."""
 
-    def __init__(self, dpi=None, wm=False):
-        options = ["-noreset"]  # the root's resources stay between clients
+    def __init__(self, dpi=None, wm=False, screen="1280x1024", monitors=(), layout=None):
+        options = ["-noreset"]  # the root's resources and monitors stay between clients
         if dpi:
             options += ["-dpi", str(dpi)]
         self.log = tempfile.TemporaryFile()
-        self.server, self.name = start_xvfb(*options, log=self.log)
+        self.server, self.name = start_xvfb(*options, log=self.log, screen=screen)
         self.manager = None
         if dpi:
             self.set_resources(f"Xft.dpi:\t{dpi}\n")
+        for monitor in monitors:
+            # RandR monitors, as a desktop with several screens has them.
+            subprocess.run(["xrandr", "--setmonitor", *monitor], env=self.env(), check=True,
+                           stdout=subprocess.DEVNULL)
+        if layout:
+            subprocess.run(["setxkbmap", "-layout", layout], env=self.env(), check=True)
         if wm:
-            self.manager = subprocess.Popen(
-                ["openbox", "--sm-disable", "--config-file", "/dev/null"], env=self.env(),
-                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            wait_for(self._managed, 10, "Openbox to manage the display")
+            self.start_manager()
+
+    def start_manager(self):
+        self.manager = subprocess.Popen(
+            ["openbox", "--sm-disable", "--config-file", "/dev/null"], env=self.env(),
+            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(self._managed, 10, "Openbox to manage the display")
+
+    def stop_manager(self):
+        self.manager.terminate()
+        self.manager.wait()
+        self.manager = None
 
     def env(self):
         return dict(os.environ, DISPLAY=self.name)
@@ -86,8 +100,7 @@ class Display:
 
     def close(self):
         if self.manager:
-            self.manager.terminate()
-            self.manager.wait()
+            self.stop_manager()
         self.server.terminate()
         self.server.wait()
 
@@ -212,6 +225,22 @@ class Dice:
     def key(self, *keys):
         self.xdotool("key", "--delay", "30", *keys)
 
+    def press_codes(self, *codes):
+        """Physical keys by their key codes, through XTEST, held down in
+        order and let go in reverse: the keyboard's own, whatever the
+        layout makes of them (xdotool's key remaps a keysym to a key)."""
+        from Xlib import X, display
+        from Xlib.ext import xtest
+        connection = display.Display(self.display.name)
+        try:
+            for kind, order in ((X.KeyPress, codes), (X.KeyRelease, codes[::-1])):
+                for code in order:
+                    xtest.fake_input(connection, kind, code)
+                    connection.sync()
+                    time.sleep(0.03)
+        finally:
+            connection.close()
+
     def click(self, accessible):
         x, y, w, h = self.extents(accessible)
         self.xdotool("mousemove", "--sync", str(x + w // 2), str(y + h // 2), "click", "1")
@@ -302,9 +331,9 @@ def interval_median(times):
 CASES = {}
 
 
-def case(name, launch=True, dpi=None, wm=False, exe="dice"):
+def case(name, launch=True, dpi=None, wm=False, exe="dice", **display):
     def register(body):
-        CASES[name] = (body, dict(launch=launch, dpi=dpi, wm=wm, exe=exe))
+        CASES[name] = (body, dict(launch=launch, dpi=dpi, wm=wm, exe=exe, display=display))
         return body
     return register
 
@@ -390,6 +419,45 @@ def _(dice, args):
     check(dice.selection(dice.die2) in (None, (2, 2)), f"a click selected {dice.selection(dice.die2)}")
 
 
+def popup_shown(dice):
+    """Whether a menu of the program is up: a shown window of its own that
+    no window manager frames (the accessible tree does not list it)."""
+    from Xlib import X, display
+    connection = display.Display(dice.display.name)
+    try:
+        for window in connection.screen().root.query_tree().children:
+            attributes = window.get_attributes()
+            if attributes.map_state == X.IsViewable and attributes.override_redirect:
+                geometry = window.get_geometry()
+                if geometry.width > 20 and geometry.height > 20:
+                    return True
+        return False
+    finally:
+        connection.close()
+
+
+@case("Focus.ClosingDie2sContextMenuGivesTheCaretBackAsItWas")
+def _(dice, args):
+    dice.focus_on(dice.die1, "Die1")
+    x, y, _, h = dice.extents(dice.die2)
+    first = x + ink_start(pixels(dice, dice.die2), dice.extents(dice.die2))
+    widths = [dice.character_extents(dice.die2, i)[2] for i in range(2)]
+    dice.xdotool("mousemove", "--sync", str(first + sum(widths) + 1), str(y + h // 2),
+                 "click", "1")
+    dice.focus_on(dice.die2, "Die2")
+    wait_for(lambda: dice.caret(dice.die2) == 2, 5,
+             f"the caret at 2 (it is at {dice.caret(dice.die2)})")
+    dice.key("Menu")
+    wait_for(lambda: popup_shown(dice), 5, "the box's context menu")
+    dice.key("Escape")
+    wait_for(lambda: not popup_shown(dice), 5, "the menu to close")
+    dice.focus_on(dice.die2, "Die2")
+    time.sleep(0.3)  # the focus event's handling, if it were to select
+    seen = (dice.caret(dice.die2), dice.selection(dice.die2))
+    check(seen[0] == 2 and seen[1] in (None, (2, 2)),
+          f"after the menu the caret and selection are {seen}, the caret at 2 expected")
+
+
 # What starts a roll and what does not, from where (reached by Tab from Die1).
 INPUT = [
     # name, Tabs from Die1, what is done, rolls, texts after when it does not
@@ -404,6 +472,9 @@ INPUT = [
     ("AClickOnStartStartsARoll", 0, ("click", None), True, None),
     ("ShiftEnterInDie2StartsNothing", 1, ("key", "shift+Return"), False, ("Die1", "Die2")),
     ("CtrlEnterInDie1StartsNothing", 0, ("key", "ctrl+Return"), False, ("Die1", "Die2")),
+    ("AltEnterInDie1StartsNothing", 0, ("key", "alt+Return"), False, ("Die1", "Die2")),
+    ("AltEnterOnStartStartsNothing", 2, ("key", "alt+Return"), False, ("Die1", "Die2")),
+    ("ShiftEnterOnStartStartsNothing", 2, ("key", "shift+Return"), False, ("Die1", "Die2")),
     ("EscapeInDie1StartsNothingAndClosesNothing", 0, ("key", "Escape"), False, ("Die1", "Die2")),
     ("SInDie1IsTypedAndStartsNothing", 0, ("key", "s"), False, ("s", "Die2")),
 ]
@@ -663,6 +734,9 @@ NO_DISPLAY = [
     ("ADisplayThatDoesNotExist", dict(DISPLAY=":4711", WAYLAND_DISPLAY=None, QT_QPA_PLATFORM=None),
      ":4711"),
     ("AnUnknownPlatform", dict(QT_QPA_PLATFORM="nosuchplatform"), "nosuchplatform"),
+    ("OnlyAWaylandDisplayThatDoesNotExist",
+     dict(DISPLAY=None, WAYLAND_DISPLAY="wayland-nonexistent", QT_QPA_PLATFORM=None),
+     "'wayland-nonexistent'"),
 ]
 
 
@@ -950,6 +1024,399 @@ for row in TITLES:
     title_case(*row)
 
 
+# -- the desktop going wrong ---------------------------------------------------
+
+def lines_of(log):
+    log.seek(0)
+    return [line for line in log.read().decode(errors="replace").splitlines() if line.strip()]
+
+
+def gone_line(exe, display_name):
+    return f"{os.path.basename(exe)}: the display '{display_name}' went away"
+
+
+def kill_client(display_name, window):
+    """What xkill and a window manager's Kill do: the server drops the
+    window's connection."""
+    from Xlib import display
+    from Xlib.protocol import request
+    connection = display.Display(display_name)
+    request.KillClient(display=connection.display, resource=int(window))
+    connection.sync()
+    connection.close()
+
+
+# How the display goes under the running program, and whether it is rolling.
+DISPLAY_LOST = [
+    # name, how, rolling
+    ("TheServerEndsWhileItIsIdle", "server", False),
+    ("TheServerEndsDuringARoll", "server", True),
+    ("XKillClientOnItsWindow", "kill", False),
+]
+
+
+def display_lost_case(name, how, rolling):
+    def body(dice, args):
+        if rolling:
+            dice.focus_on(dice.die1, "Die1")
+            dice.key("Return")
+            check(dice.rolls_within(2.0), "no roll started")
+        if how == "server":
+            dice.display.server.terminate()
+            dice.display.server.wait()
+        else:
+            kill_client(dice.display.name, dice.window)
+        code = dice.exit_code()
+        lines = lines_of(dice.log)
+        check(code == 1, f"exit code {code}, 1 expected; it said {lines}")
+        want = gone_line(args.exe, dice.display.name)
+        check(lines == [want], f"it said {lines}, {[want]} expected")
+    case(f"DisplayLost.{name}ExitsWithCode1AndSaysSoOnOneLine")(body)
+
+
+for row in DISPLAY_LOST:
+    display_lost_case(*row)
+
+
+# Alt and the physical S key (key code 39; Alt_L is 64), and S on Start, under
+# layouts whose S key types no Latin letter, with a Latin one beside them or not.
+S_KEY, ALT_KEY = 39, 64
+LAYOUTS = [
+    # name, setxkbmap's layout
+    ("RussianBesideUS", "ru,us"),
+    ("RussianAlone", "ru"),
+    ("GreekAlone", "gr"),
+    ("HebrewAlone", "il"),
+]
+PHYSICAL_KEYS = [
+    # name, Tabs from Die1, key codes
+    ("AltAndThePhysicalSInDie1StartsARoll", 0, (ALT_KEY, S_KEY)),
+    ("ThePhysicalSOnStartStartsARoll", 2, (S_KEY,)),
+]
+
+
+def layout_case(layout_name, layout, key_name, tabs, codes):
+    def body(dice, args):
+        dice.focus_on(dice.die1, "Die1")
+        for _ in range(tabs):
+            dice.key("Tab")
+        dice.focus_on((dice.die1, dice.die2, dice.start)[tabs], "the control to press in")
+        dice.press_codes(*codes)
+        check(dice.rolls_within(2.0), "no roll started")
+    case(f"Keyboard.{layout_name}.{key_name}", layout=layout)(body)
+
+
+for layout_row in LAYOUTS:
+    for key_row in PHYSICAL_KEYS:
+        layout_case(*layout_row, *key_row)
+
+
+@case("Keyboard.RussianAlone.ThePhysicalSInDie1TypesItsLetterAndStartsNothing", layout="ru")
+def _(dice, args):
+    dice.focus_on(dice.die1, "Die1")
+    dice.press_codes(S_KEY)
+    check(not dice.rolls_within(0.8), "a roll started")
+    check(dice.texts() == ("\u044b", "Die2"), f"texts {dice.texts()}, the letter typed expected")
+
+
+def strace_launch(exe, display, log, trace, **env):
+    """The program under strace, which writes down every call that can make
+    a file or a folder."""
+    # The leak check at exit does not work under ptrace: the other cases make it.
+    environment = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
+                       QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
+                       ASAN_OPTIONS=os.environ.get("ASAN_OPTIONS", "") + ":detect_leaks=0")
+    for name, value in env.items():
+        if value is None:
+            environment.pop(name, None)
+        else:
+            environment[name] = value
+    calls = ("mkdir,mkdirat,creat,open,openat,rename,renameat,renameat2,link,linkat,symlink,"
+             "symlinkat,mknod,mknodat")
+    return subprocess.Popen(["strace", "-f", "-qq", "-z", "-o", trace, "-e", f"trace={calls}", exe],
+                            env=environment, stdout=log, stderr=subprocess.STDOUT)
+
+
+def made(trace):
+    """The calls of a trace that made something: open and creat only with
+    O_CREAT."""
+    found = []
+    with open(trace, errors="replace") as lines:
+        for line in lines:
+            call = re.match(r"(?:\d+\s+)?(\w+)\(", line)
+            if not call:
+                continue
+            if call.group(1) in ("open", "openat") and "O_CREAT" not in line:
+                continue
+            found.append(line.strip())
+    return found
+
+
+def window_of(process, display, log):
+    if process.poll() is not None:
+        raise Failure(f"the program exited with {process.returncode}:\n" + "\n".join(lines_of(log)))
+    found = subprocess.run(["xdotool", "search", "--name", "^Form1$"], env=display.env(),
+                           capture_output=True, text=True).stdout.split()
+    return found[0] if found else None
+
+
+# The runtime folder that the program is given: none, one it may not use, one
+# that is not there.
+RUNTIME = [
+    # name, XDG_RUNTIME_DIR (None: unset; "other": someone else's; "missing")
+    ("Unset", None),
+    ("SomeoneElses", "other"),
+    ("Missing", "missing"),
+]
+
+
+def runtime_case(name, runtime):
+    def body(display, args):
+        scratch = tempfile.mkdtemp(prefix="dice-runtime-")
+        try:
+            temporary = os.path.join(scratch, "tmp")  # where the toolkit would make one
+            os.mkdir(temporary)
+            value = runtime
+            if runtime == "other":
+                value = os.path.join(scratch, "other")
+                os.mkdir(value, 0o755)
+                os.chown(value, 65534, 65534)
+            elif runtime == "missing":
+                value = os.path.join(scratch, "missing")
+            trace = os.path.join(scratch, "trace")
+            log = tempfile.TemporaryFile()
+            process = strace_launch(args.exe, display, log, trace, XDG_RUNTIME_DIR=value,
+                                    TMPDIR=temporary)
+            try:
+                close_window(display.name, wait_for(lambda: window_of(process, display, log), 60,
+                                                    "the window Form1"))
+                code = process.wait(30)
+            finally:
+                if process.poll() is None:
+                    process.kill()
+                    process.wait()
+            lines = lines_of(log)
+            check(code == 0, f"exit code {code}: {lines}")
+            check(not lines, f"it said {lines}, nothing expected")
+            check(not os.listdir(temporary), f"it made {os.listdir(temporary)} in TMPDIR")
+            check(runtime != "missing" or not os.path.exists(value), "it made the missing folder")
+            check(not made(trace), "it made files or folders:\n" + "\n".join(made(trace)))
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+    case(f"RuntimeFolder.{name}MakesNothingAndSaysNothing", launch=False)(body)
+
+
+for row in RUNTIME:
+    runtime_case(*row)
+
+
+# Session managers that fail: one that takes the connection and never answers,
+# one that refuses it. The program needs none.
+SESSION_MANAGERS = ["NeverAnswers", "Refuses"]
+
+
+def session_case(name):
+    def body(display, args):
+        import socket
+        scratch = tempfile.mkdtemp(prefix="dice-sm-")
+        listener = None
+        try:
+            def time_to_window(**env):
+                log = tempfile.TemporaryFile()
+                began = time.monotonic()
+                process = launch(args.exe, display, log, **env)
+                try:
+                    window = wait_for(lambda: window_of(process, display, log), 60,
+                                      "the window Form1")
+                    took = time.monotonic() - began
+                    close_window(display.name, window)
+                    code = process.wait(30)
+                finally:
+                    if process.poll() is None:
+                        process.kill()
+                        process.wait()
+                check(code == 0, f"exit code {code}: {lines_of(log)}")
+                return took
+
+            usual = time_to_window(SESSION_MANAGER=None)
+            if name == "NeverAnswers":
+                path = os.path.join(scratch, "manager")
+                listener = socket.socket(socket.AF_UNIX)
+                listener.bind(path)
+                listener.listen(8)  # connections wait in the backlog, unanswered
+                address = f"local/{socket.gethostname()}:{path}"
+            else:
+                listener = socket.socket()  # bound, not listening: refused
+                listener.bind(("127.0.0.1", 0))
+                address = f"tcp/127.0.0.1:{listener.getsockname()[1]}"
+            took = time_to_window(SESSION_MANAGER=address)
+            # A refusal costs the session library 6 s of retries; a loaded
+            # machine slows both launches alike.
+            check(took < usual * 2 + 3, f"the window came after {took:.1f} s, "
+                  f"{usual:.1f} s without a session manager")
+            if name == "NeverAnswers":
+                listener.setblocking(False)
+                try:
+                    listener.accept()
+                    raise Failure("it connected to the session manager")
+                except BlockingIOError:
+                    pass
+        finally:
+            if listener:
+                listener.close()
+            shutil.rmtree(scratch, ignore_errors=True)
+    case(f"SessionManager.OneThat{name}DelaysNotTheWindow", launch=False)(body)
+
+
+for row in SESSION_MANAGERS:
+    session_case(row)
+
+
+# Several monitors: the frame goes 200,104 from the primary one's corner.
+@case("Monitors.WithThePrimaryRightOfASmallOneAt0x0TheFrameIs200x104FromItsCorner",
+      screen="2560x1080", monitors=[("small", "640/169x480/127+0+0", "none"),
+                                    ("*primary", "1920/508x1080/286+640+0", "screen")])
+def _(dice, args):
+    want = (840, 104, 457, 325)
+    wait_for(lambda: dice.geometry() == want, 10, f"the window at {want} ({dice.geometry()})")
+
+
+@case("Monitors.WithThePrimaryRightOfASmallOneUnderAManagerTheFrameIs200x104FromItsCorner",
+      wm=True, screen="2560x1080", monitors=[("small", "640/169x480/127+0+0", "none"),
+                                             ("*primary", "1920/508x1080/286+640+0", "screen")])
+def _(dice, args):
+    wait_outer(dice, (840, 104, 457, 325), "the frame 200,104 from the primary monitor's corner")
+    stays(dice, lambda: outer(dice))
+
+
+# A screen too small for the frame at 200,104: it moves in, and is never
+# larger than the screen.
+SMALL_SCREENS = [
+    # name, screen, the frame
+    ("640x480MovesTheFrameInTo183x104", "640x480", (183, 104, 457, 325)),
+    ("400x300MakesTheFrameTheScreensSize", "400x300", (0, 0, 400, 300)),
+]
+
+
+def small_screen_case(name, screen, box):
+    def body(dice, args):
+        wait_outer(dice, box, "the frame inside the screen")
+        stays(dice, lambda: outer(dice))
+    case(f"SmallScreen.{name}", wm=True, screen=screen)(body)
+
+
+for row in SMALL_SCREENS:
+    small_screen_case(*row)
+
+
+@case("WindowManager.AWindowMovedByTheUserStaysThereAsTheManagerRestarts", wm=True)
+def _(dice, args):
+    wait_outer(dice, FORM_BOX, "the frame where the form says")
+    wmctrl(dice, "-e", "0,300,250,-1,-1")
+    wait_for(lambda: dice.geometry()[:2] == (300, 250), 10,
+             f"the window at 300,250 ({dice.geometry()})")
+    # Without a manager the frame goes, and a new one brings another.
+    dice.display.stop_manager()
+    wait_for(lambda: frame_extents(dice) is None or dice.geometry()[:2] == (300, 250), 10,
+             "the frame to go")
+    stays(dice, lambda: dice.geometry()[:2])
+    dice.display.start_manager()
+    wait_for(lambda: frame_extents(dice) is not None, 10, "the new manager's frame")
+    check(dice.geometry()[:2] == (300, 250), f"the window went to {dice.geometry()}")
+    stays(dice, lambda: dice.geometry()[:2])
+    check(dice.geometry()[:2] == (300, 250), f"the window went to {dice.geometry()}")
+
+
+# -- what the form looks like --------------------------------------------------
+
+def dotted_edge(dice, accessible):
+    """Whether the dotted rectangle lies 4 px inside the button's edge: its
+    top row alternates between the text's colour and the face's."""
+    data = pixels(dice, accessible)
+    _, _, w, _ = dice.extents(accessible)
+    row = [sum(data[4 * (4 * w + x):4 * (4 * w + x) + 3]) for x in range(6, w - 6)]
+    dark = [value < 200 for value in row]
+    dots = sum(dark)
+    solid = any(a and b for a, b in zip(dark, dark[1:]))
+    return dots >= len(row) // 4 and not solid
+
+
+@case("Focus.TheDottedRectangleIsOnStartOnlyWhileStartHasTheFocus")
+def _(dice, args):
+    dice.focus_on(dice.die1, "Die1")
+    check(not dotted_edge(dice, dice.start), "Start has the dotted rectangle while Die1 is focused")
+    dice.key("Tab", "Tab")
+    dice.focus_on(dice.start, "Start")
+    wait_for(lambda: dotted_edge(dice, dice.start), 3, "the dotted rectangle on Start")
+    dice.key("Tab")
+    dice.focus_on(dice.die1, "Die1")
+    wait_for(lambda: not dotted_edge(dice, dice.start), 3, "the dotted rectangle to go")
+
+
+@case("Accessibility.StartIsTheDefaultButton")
+def _(dice, args):
+    dice.start.clear_cache()
+    check(dice.start.getState().contains(dice.pyatspi.STATE_IS_DEFAULT),
+          f"Start's states are {dice.start.getState().getStates()}: not the default button")
+
+
+def ico_picture(path, side):
+    """The side x side 32-bit picture of an icon file, as ARGB rows from the top."""
+    import struct
+    with open(path, "rb") as file:
+        data = file.read()
+    count = struct.unpack_from("<H", data, 4)[0]
+    for i in range(count):
+        length, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
+        header = data[offset:offset + 40]
+        if header[:4] != b"\x28\0\0\0":
+            continue  # a PNG
+        width, height, _, bits = struct.unpack_from("<iiHH", header, 4)
+        if width != side or bits != 32:
+            continue
+        rows = [data[offset + 40 + 4 * side * r:offset + 40 + 4 * side * (r + 1)]
+                for r in range(side)]
+        rows.reverse()  # stored bottom-up
+        return [[struct.unpack_from("<I", row, 4 * x)[0] for x in range(side)] for row in rows]
+    raise Failure(f"no {side} px 32-bit picture in {path}")
+
+
+def net_wm_icon(dice, side):
+    from Xlib import Xatom, display
+    connection = display.Display(dice.display.name)
+    try:
+        window = connection.create_resource_object("window", int(dice.window))
+        prop = window.get_full_property(connection.intern_atom("_NET_WM_ICON"), Xatom.CARDINAL)
+    finally:
+        connection.close()
+    values = list(prop.value) if prop else []
+    at = 0
+    while at + 2 <= len(values):
+        w, h = values[at], values[at + 1]
+        if w == side and h == side:
+            flat = values[at + 2:at + 2 + w * h]
+            return [[v & 0xFFFFFFFF for v in flat[r * w:(r + 1) * w]] for r in range(h)]
+        at += 2 + w * h
+    raise Failure(f"no {side} px picture in _NET_WM_ICON")
+
+
+@case("Launch.TheWindowsIconIsTheProgramsPictureTheRightWayUp")
+def _(dice, args):
+    want = ico_picture(args.icon, 32)
+    seen = net_wm_icon(dice, 32)
+
+    def alike(a, b):
+        # The toolkit premultiplies partly transparent pixels on the way,
+        # which rounds their colour; a transparent one has none.
+        channels = [((a >> s) & 255, (b >> s) & 255) for s in (24, 16, 8, 0)]
+        if channels[0] == (0, 0):
+            return True
+        tolerance = 0 if channels[0][1] == 255 else 255 // channels[0][1] + 1
+        return all(abs(x - y) <= tolerance for x, y in channels)
+    wrong = [r for r in range(32) if not all(alike(s, w) for s, w in zip(seen[r], want[r]))]
+    check(not wrong, f"the window's 32 px icon differs from the picture in rows {wrong}")
+
+
 def in_own_session():
     """Runs this script again inside a session bus of its own."""
     runtime = tempfile.mkdtemp(prefix="dice-e2e-")
@@ -967,6 +1434,7 @@ def main():
     parser.add_argument("--list", action="store_true", help="print the cases' names")
     parser.add_argument("--dice")
     parser.add_argument("--timer-fails")
+    parser.add_argument("--icon", help="the window's icon file that the program was built with")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
     if args.list:
@@ -978,7 +1446,7 @@ def main():
     if not os.environ.get("DICE_E2E_SESSION"):
         return in_own_session()
     args.exe = args.timer_fails if options["exe"] == "timer-fails" else args.dice
-    display = Display(dpi=options["dpi"], wm=options["wm"])
+    display = Display(dpi=options["dpi"], wm=options["wm"], **options["display"])
     dice = None
     try:
         if options["launch"]:
