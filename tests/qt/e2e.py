@@ -67,9 +67,9 @@ class Display:
         if wm:
             self.start_manager()
 
-    def start_manager(self):
+    def start_manager(self, config="/dev/null"):
         self.manager = subprocess.Popen(
-            ["openbox", "--sm-disable", "--config-file", "/dev/null"], env=self.env(),
+            ["openbox", "--sm-disable", "--config-file", config], env=self.env(),
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         wait_for(self._managed, 10, "Openbox to manage the display")
 
@@ -1309,22 +1309,55 @@ for row in SMALL_SCREENS:
     small_screen_case(*row)
 
 
-@case("WindowManager.AWindowMovedByTheUserStaysThereAsTheManagerRestarts", wm=True)
+def framed(dice):
+    """Whether a window manager's frame holds the window: its parent is not the root."""
+    from Xlib import display
+    connection = display.Display(dice.display.name)
+    try:
+        tree = connection.create_resource_object("window", int(dice.window)).query_tree()
+        return tree.parent != tree.root
+    finally:
+        connection.close()
+
+
+@case("WindowManager.AWindowMovedByTheUserStaysThereAsTheManagerRestartsAndChangesTheme",
+      wm=True)
 def _(dice, args):
     wait_outer(dice, FORM_BOX, "the frame where the form says")
     wmctrl(dice, "-e", "0,300,250,-1,-1")
     wait_for(lambda: dice.geometry()[:2] == (300, 250), 10,
              f"the window at 300,250 ({dice.geometry()})")
-    # Without a manager the frame goes, and a new one brings another.
+    moved = stays(dice, lambda: outer(dice))
+    # Without a manager the frame goes, and a new one brings its own.
     dice.display.stop_manager()
-    wait_for(lambda: frame_extents(dice) is None or dice.geometry()[:2] == (300, 250), 10,
-             "the frame to go")
-    stays(dice, lambda: dice.geometry()[:2])
-    dice.display.start_manager()
-    wait_for(lambda: frame_extents(dice) is not None, 10, "the new manager's frame")
-    check(dice.geometry()[:2] == (300, 250), f"the window went to {dice.geometry()}")
-    stays(dice, lambda: dice.geometry()[:2])
-    check(dice.geometry()[:2] == (300, 250), f"the window went to {dice.geometry()}")
+    wait_for(lambda: not framed(dice), 10, "the frame to go")
+    stays(dice, lambda: dice.geometry())
+    check(dice.geometry()[:2] == (300, 250), f"without a frame the window went to {dice.geometry()}")
+    with tempfile.NamedTemporaryFile("w", suffix=".xml") as config:
+        def theme(name):
+            config.seek(0)
+            config.truncate()
+            config.write('<openbox_config xmlns="http://openbox.org/3.4/rc">'
+                         f'<theme><name>{name}</name></theme></openbox_config>')
+            config.flush()
+        theme("Clearlooks")
+        dice.display.start_manager(config.name)
+        wait_for(lambda: framed(dice) and frame_extents(dice), 10, "the new manager's frame")
+        restarted = stays(dice, lambda: outer(dice), seconds=1.0)
+        check(restarted == moved, f"the frame went from {moved} to {restarted} as the manager came")
+        # Another theme: a frame of other sizes, which the manager puts
+        # where the last one was.
+        before = frame_extents(dice)
+        theme("Artwiz-boxed")
+        subprocess.run(["openbox", "--reconfigure"], env=dice.x_env(), check=True)
+        wait_for(lambda: frame_extents(dice) not in (None, before), 10,
+                 f"the other theme's frame (it was {before}, it is {frame_extents(dice)})")
+        themed = stays(dice, lambda: outer(dice), seconds=1.0)
+        # The manager fits the new frame around the window as it likes: by
+        # no more than the frames differ.
+        slack = sum(abs(a - b) for a, b in zip(before, frame_extents(dice)))
+        check(abs(themed[0] - moved[0]) <= slack and abs(themed[1] - moved[1]) <= slack,
+              f"the frame went from {moved} to {themed} with the theme")
 
 
 # -- what the form looks like --------------------------------------------------
