@@ -187,26 +187,32 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 }
 
 // When its display connection breaks (the server ended, xkill, a window
-// manager's Kill) the toolkit says so and calls exit(1), whose handlers would
-// destroy the form's widgets under a toolkit that is going down. The loop
-// never ends that way otherwise: one line of ours, and nothing is torn down.
+// manager's Kill, the compositor gone) the toolkit says so and ends the
+// process, on X11 with exit(1), whose handlers would destroy the form's
+// widgets under a toolkit that is going down. One line of ours instead, and
+// nothing is torn down.
 std::string DisplayGoneLine;
 bool LoopRunning = false;
 
-void EndWithTheDisplay() {
-  if (!LoopRunning) return;
+[[noreturn]] void EndWithTheDisplay() {
   std::fputs(DisplayGoneLine.c_str(), stderr);
   std::fflush(stderr);
   std::_Exit(EXIT_FAILURE);
+}
+
+// The loop never ends by exit() otherwise, whatever the toolkit's words.
+void EndIfTheLoopRuns() {
+  if (LoopRunning) EndWithTheDisplay();
 }
 
 QtMessageHandler ToolkitHandler = nullptr;
 
 void PassMessage(QtMsgType type, const QMessageLogContext& context, const QString& text) {
   if (text.startsWith(QLatin1String("The X11 connection broke")) ||
-      text.startsWith(QLatin1String("The Wayland connection")) || AboutRuntimeFolder(text)) {
-    return;  // the display's own line says it; the runtime folder is not the user's concern
+      text.startsWith(QLatin1String("The Wayland connection"))) {
+    EndWithTheDisplay();  // which the toolkit does next, its own way
   }
+  if (AboutRuntimeFolder(text)) return;  // none of the user's concern
   ToolkitHandler(type, context, text);
 }
 
@@ -303,7 +309,7 @@ void TApplication::InitializePlatform() {
   ToolkitHandler = qInstallMessageHandler(PassMessage);
   DisplayGoneLine = std::filesystem::path(ProgramPath).filename().string() + ": the display '" +
                     DisplayName() + "' went away\n";
-  std::atexit(EndWithTheDisplay);  // before the application object's own end
+  std::atexit(EndIfTheLoopRuns);  // before the application object's own end
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
   QFile iconFile(":/MAINICON");
