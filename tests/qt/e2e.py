@@ -935,41 +935,65 @@ def _(dice, args):
 
 # -- on Wayland ----------------------------------------------------------------
 
-@case("Wayland.OnAHeadlessWestonItShowsItsFormAndRollsByItsAccessiblePress", launch=False)
-def _(display, args):
-    import pyatspi
+def start_weston():
+    """A headless Weston on a socket of its own in the runtime folder: the
+    compositor, its socket's name and its log."""
     runtime = os.environ["XDG_RUNTIME_DIR"]
     socket = f"dice-e2e-{os.getpid()}"
     log = tempfile.TemporaryFile()
     weston = subprocess.Popen(
         ["weston", "--backend=headless-backend.so", f"--socket={socket}", "--idle-time=0",
          "--no-config"], stdout=log, stderr=subprocess.STDOUT)
-    program = None
-    try:
-        def listening():
-            if weston.poll() is not None:
-                log.seek(0)
-                raise Failure(f"Weston ended with {weston.returncode}:\n"
-                              + log.read().decode(errors="replace"))
-            return os.path.exists(os.path.join(runtime, socket))
-        wait_for(listening, 20, "Weston's socket")
-        output = tempfile.TemporaryFile()
-        program = launch(args.exe, display, output, DISPLAY=None, WAYLAND_DISPLAY=socket,
-                         QT_QPA_PLATFORM="wayland")
 
-        def app():
-            if program.poll() is not None:
-                output.seek(0)
-                raise Failure(f"the program exited with {program.returncode}:\n"
-                              + output.read().decode(errors="replace"))
-            for found in pyatspi.Registry.getDesktop(0):
-                if found is not None and found.get_process_id() == program.pid:
-                    return found
-            return None
+    def listening():
+        if weston.poll() is not None:
+            log.seek(0)
+            raise Failure(f"Weston ended with {weston.returncode}:\n"
+                          + log.read().decode(errors="replace"))
+        return os.path.exists(os.path.join(runtime, socket))
+    try:
+        wait_for(listening, 20, "Weston's socket")
+    except BaseException:
+        weston.kill()
+        weston.wait()
+        raise
+    return weston, socket
+
+
+def launch_on_wayland(args, display, socket, output):
+    """The program on the compositor, and its form once on the accessibility bus."""
+    import pyatspi
+    program = launch(args.exe, display, output, DISPLAY=None, WAYLAND_DISPLAY=socket,
+                     QT_QPA_PLATFORM="wayland")
+
+    def app():
+        if program.poll() is not None:
+            output.seek(0)
+            raise Failure(f"the program exited with {program.returncode}:\n"
+                          + output.read().decode(errors="replace"))
+        for found in pyatspi.Registry.getDesktop(0):
+            if found is not None and found.get_process_id() == program.pid:
+                return found
+        return None
+    try:
         found = wait_for(app, 30, "the program on the accessibility bus")
         form = wait_for(lambda: Dice._child(found, "Form1"), 30, "the window Form1")
         roles = lambda: sorted(c.getRoleName() for c in form if c is not None)
         wait_for(lambda: len(roles()) == 5, 10, f"the form's five controls ({roles()})")
+    except BaseException:
+        program.kill()
+        program.wait()
+        raise
+    return program, form
+
+
+@case("Wayland.OnAHeadlessWestonItShowsItsFormAndRollsByItsAccessiblePress", launch=False)
+def _(display, args):
+    import pyatspi
+    weston, socket = start_weston()
+    program = None
+    try:
+        program, form = launch_on_wayland(args, display, socket, tempfile.TemporaryFile())
         controls = {c.getRoleName(): c for c in form if c is not None}
         check(sorted(c.name for c in form if c is not None) ==
               ["Dice#1", "Dice#1", "Dice#2", "Dice#2", "Start"],
@@ -987,6 +1011,29 @@ def _(display, args):
             program.wait()
         weston.terminate()
         weston.wait()
+
+
+@case("DisplayLost.TheWaylandCompositorEndsExitsWithCode1AndSaysSoOnOneLine", launch=False)
+def _(display, args):
+    weston, socket = start_weston()
+    program = None
+    try:
+        output = tempfile.TemporaryFile()
+        program, _ = launch_on_wayland(args, display, socket, output)
+        weston.terminate()
+        weston.wait()
+        code = program.wait(20)
+        lines = lines_of(output)
+        check(code == 1, f"exit code {code}, 1 expected; it said {lines}")
+        want = gone_line(args.exe, socket)
+        check(lines == [want], f"it said {lines}, {[want]} expected")
+    finally:
+        if program and program.poll() is None:
+            program.kill()
+            program.wait()
+        if weston.poll() is None:
+            weston.terminate()
+            weston.wait()
 
 
 # The error box's title, from the program's file name: the first character
