@@ -1166,9 +1166,14 @@ def _(dice, args):
     check(dice.texts() == ("\u044b", "Die2"), f"texts {dice.texts()}, the letter typed expected")
 
 
-def strace_launch(exe, display, log, trace, **env):
-    """The program under strace, which writes down every call that can make
-    a file or a folder."""
+MAKING = ("mkdir,mkdirat,creat,open,openat,rename,renameat,renameat2,link,linkat,symlink,"
+          "symlinkat,mknod,mknodat")
+
+
+def strace_launch(exe, display, log, trace, calls=MAKING, **env):
+    """The program under strace, which writes down its calls of these
+    kinds (by default every one that can make a file or a folder), those
+    that succeeded or not."""
     # The leak check at exit does not work under ptrace: the other cases make it.
     environment = dict(os.environ, DISPLAY=display.name, QT_QPA_PLATFORM="xcb",
                        QT_LINUX_ACCESSIBILITY_ALWAYS_ON="1",
@@ -1178,9 +1183,7 @@ def strace_launch(exe, display, log, trace, **env):
             environment.pop(name, None)
         else:
             environment[name] = value
-    calls = ("mkdir,mkdirat,creat,open,openat,rename,renameat,renameat2,link,linkat,symlink,"
-             "symlinkat,mknod,mknodat")
-    return subprocess.Popen(["strace", "-f", "-qq", "-z", "-o", trace, "-e", f"trace={calls}", exe],
+    return subprocess.Popen(["strace", "-f", "-qq", "-o", trace, "-e", f"trace={calls}", exe],
                             env=environment, stdout=log, stderr=subprocess.STDOUT)
 
 
@@ -1195,6 +1198,8 @@ def made(trace):
                 continue
             if call.group(1) in ("open", "openat") and "O_CREAT" not in line:
                 continue
+            if re.search(r"= -1 ", line):
+                continue  # it failed: nothing made
             found.append(line.strip())
     return found
 
@@ -1268,10 +1273,13 @@ def session_case(name):
         scratch = tempfile.mkdtemp(prefix="dice-sm-")
         listener = None
         try:
+            trace = os.path.join(scratch, "trace")
+
             def time_to_window(**env):
+                # Both launches under strace, which slows them alike.
                 log = tempfile.TemporaryFile()
                 began = time.monotonic()
-                process = launch(args.exe, display, log, **env)
+                process = strace_launch(args.exe, display, log, trace, calls="connect", **env)
                 try:
                     window = wait_for(lambda: window_of(process, display, log), 60,
                                       "the window Form1")
@@ -1297,17 +1305,16 @@ def session_case(name):
                 listener.bind(("127.0.0.1", 0))
                 address = f"tcp/127.0.0.1:{listener.getsockname()[1]}"
             took = time_to_window(SESSION_MANAGER=address)
-            # A refusal costs the session library 6 s of retries; a loaded
-            # machine slows both launches alike.
-            check(took < usual * 2 + 3, f"the window came after {took:.1f} s, "
+            # It never tries the manager's address; and the window comes as
+            # it does without one (a refusal cost 6 s of retries), within
+            # what a loaded machine makes of two launches.
+            with open(trace, errors="replace") as calls:
+                tried = [line.strip() for line in calls
+                         if (path if name == "NeverAnswers" else
+                             f"sin_port=htons({listener.getsockname()[1]})") in line]
+            check(not tried, "it tried the session manager:\n" + "\n".join(tried))
+            check(took < usual * 2 + 5, f"the window came after {took:.1f} s, "
                   f"{usual:.1f} s without a session manager")
-            if name == "NeverAnswers":
-                listener.setblocking(False)
-                try:
-                    listener.accept()
-                    raise Failure("it connected to the session manager")
-                except BlockingIOError:
-                    pass
         finally:
             if listener:
                 listener.close()
