@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native-deps native win32 run run-windows test package bench fuzz soak clean FORCE
+.PHONY: all deps native-deps native win32 run run-windows test package bench fuzz soak format format-check clean FORCE
 
 all: native win32
 
@@ -81,6 +81,15 @@ SOAK_MINUTES ?= 10
 SOAK_SEED ?= random
 soak: win32
 	@scripts/soak $(SOAK_MINUTES) $(SOAK_SEED)
+
+# The C++ sources in the style of .clang-format: make format rewrites them,
+# make format-check names those that differ and fails.
+sources = $(shell git ls-files '*.h' '*.cpp')
+format: deps
+	@clang-format -i $(sources)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(sources)
 
 clean:
 	rm -rf build
