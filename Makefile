@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native-deps native win32 run run-windows test package bench fuzz soak clean
+.PHONY: all deps native-deps native win32 run run-windows test package bench fuzz soak format format-check clean FORCE
 
 all: native win32
 
@@ -13,26 +13,36 @@ deps:
 native-deps:
 	@scripts/install-deps native
 
-define build_native
-	@cmake --preset native >/dev/null
+# Each build is configured once, and again when the presets change or CI is
+# turned on or off (CI=true makes warnings errors); from then on cmake --build
+# runs CMake itself when a CMakeLists.txt changes.
+build/ci-setting: FORCE
+	@mkdir -p build
+	@echo '$(CI)' | cmp -s - $@ || echo '$(CI)' >$@
+
+build/%/Makefile: CMakePresets.json build/ci-setting
+	@cmake --preset $* >/dev/null
+	@touch $@
+build/native/Makefile build/win32/Makefile build/win32-release/Makefile: | deps
+build/native-release/Makefile: | native-deps
+
+native: deps build/native/Makefile
 	@cmake --build --preset native -j $(JOBS)
-endef
 
-native: deps
-	$(build_native)
-
-win32: deps
-	@cmake --preset win32 >/dev/null
+win32: deps build/win32/Makefile
 	@cmake --build --preset win32 -j $(JOBS)
 
-# The program on this display; with none, a recorded demo in build/demo.
-# run: the native Linux program; run-windows: Dice.exe under Wine.
-run: native-deps
-	$(build_native)
-	@scripts/run-native build/native/shell/Dice build/demo
+# The program alone, in Release as users run it, in a build of its own, on
+# this display; with none, a recorded demo in build/demo/native or
+# build/demo/windows. run: the native Linux program; run-windows: Dice.exe
+# under Wine.
+run: native-deps build/native-release/Makefile
+	@cmake --build --preset native-release -j $(JOBS)
+	@scripts/run-native build/native-release/shell/Dice build/demo/native
 
-run-windows: win32
-	@scripts/run build/win32/shell/Dice.exe build/demo
+run-windows: deps build/win32-release/Makefile
+	@cmake --build --preset win32-release -j $(JOBS)
+	@scripts/run build/win32-release/shell/Dice.exe build/demo/windows
 
 test: all
 	@ctest --preset native
@@ -71,6 +81,15 @@ SOAK_MINUTES ?= 10
 SOAK_SEED ?= random
 soak: win32
 	@scripts/soak $(SOAK_MINUTES) $(SOAK_SEED)
+
+# The C++ sources in the style of .clang-format: make format rewrites them,
+# make format-check names those that differ and fails.
+sources = $(shell git ls-files '*.h' '*.cpp')
+format: deps
+	@clang-format -i $(sources)
+
+format-check: deps
+	@clang-format --dry-run --Werror $(sources)
 
 clean:
 	rm -rf build

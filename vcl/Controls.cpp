@@ -115,8 +115,9 @@ std::vector<TWinControl*> TWinControl::TabList() const {
   for (TControl* control : FControls) {
     auto* child = dynamic_cast<TWinControl*>(control);
     if (!child || !child->TabStop()) continue;
-    auto place = std::upper_bound(list.begin(), list.end(), child->TabOrder(),
-                                  [](int order, TWinControl* other) { return order < other->TabOrder(); });
+    auto place =
+        std::upper_bound(list.begin(), list.end(), child->TabOrder(),
+                         [](int order, TWinControl* other) { return order < other->TabOrder(); });
     list.insert(place, child);
   }
   return list;

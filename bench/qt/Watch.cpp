@@ -9,10 +9,9 @@
 // top-level of the launched process titled Form1, and on to the window
 // painted as the screen shows it: in a copy of the screen each edit box and
 // the button with one colour, its background, over most of its inside and a
-// few pixels of quite another, its text. The window is looked for every millisecond, by a round trip to
-// the server each; the tools (xwininfo, xdotool) would cost ten times that,
-// which shows at these figures. Peak memory is VmHWM of the process a fixed
-// settle after that.
+// few pixels of quite another, its text. The window is looked for every millisecond, by a round
+// trip to the server each; the tools (xwininfo, xdotool) would cost ten times that, which shows at
+// these figures. Peak memory is VmHWM of the process a fixed settle after that.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

@@ -4,8 +4,8 @@
 #   Saves a screenshot of WINDOW at launch, goes to the button and presses
 #   it, grabs WINDOW for a little longer than a roll, and saves one after the
 #   roll and the roll as an animated GIF (each frame that differs from the
-#   one before it) in OUT. FRAMES is a scratch folder. FOCUS, when given, is
-#   the window that gets the keyboard first.
+#   one before it, the last pair held) in OUT. FRAMES is a scratch folder.
+#   FOCUS, when given, is the window that gets the keyboard first.
 demo_roll() {
   local window=$1 frames=$2 out=$3 focus=${4:-}
   shot() { xwd -silent -id "$window" -out "$1"; }
@@ -37,7 +37,10 @@ demo_roll() {
       previous=$sum
     fi
   done
-  convert -delay 10 -loop 0 "${kept[@]}" -layers Optimize "$out/roll.gif"
+  # Each pair for its 100 ms, and the last one held for 2 s before the loop
+  # starts again, so that the roll is seen to stand still.
+  convert -loop 0 -delay 10 "${kept[@]:0:${#kept[@]}-1}" -delay 200 "${kept[-1]}" \
+    -layers Optimize "$out/roll.gif"
 
   echo "roll: ${#kept[@]} frames (before the first tick, then each pair), of $n taken"
   echo "$out/launch.png"

@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/pe/PeImage.h"
 #include "tests/support/Program.h"
 #include "tests/support/Text.h"
-#include "tests/pe/PeImage.h"
 
 namespace {
 
@@ -91,7 +91,8 @@ std::vector<std::string> TraceOfALaunch(DWORD& processId) {
         support::milliseconds(30000)))
         << "no visible form within 30 s";
     if (form) PostMessageA(form, WM_CLOSE, 0, 0);
-    EXPECT_TRUE(program.WaitForExit(support::milliseconds(10000))) << "still running after WM_CLOSE";
+    EXPECT_TRUE(program.WaitForExit(support::milliseconds(10000)))
+        << "still running after WM_CLOSE";
   }
   std::ifstream file(trace, std::ios::binary);
   file.seekg(from);

@@ -41,10 +41,18 @@ INSTANTIATE_TEST_SUITE_P(
         // Latin Extended-A pairs: L with stroke (even capital), Z with caron
         // (odd capital), Y with diaeresis (whose small letter is Latin-1).
         TTitleCase{"LatinExtended", "X\xC5\x81\xC5\xBD\xC5\xB8", "X\xC5\x82\xC5\xBE\xC3\xBF"},
-        TTitleCase{"FourByteFirstCharacter", "\xF0\x9F\x8E\xB2" "DICE",
-                   "\xF0\x9F\x8E\xB2" "dice"},
-        TTitleCase{"SignsAndOtherScriptsStay", "D\xC3\x97\xE3\x82\xB5\xCE\x86", "D\xC3\x97\xE3\x82\xB5\xCE\xAC"},
-        TTitleCase{"BrokenBytesStayAsTheyAre", "DI\xC3" "CE\xFF\x80", "Di\xC3" "ce\xFF\x80"},
+        TTitleCase{"FourByteFirstCharacter",
+                   "\xF0\x9F\x8E\xB2"
+                   "DICE",
+                   "\xF0\x9F\x8E\xB2"
+                   "dice"},
+        TTitleCase{"SignsAndOtherScriptsStay", "D\xC3\x97\xE3\x82\xB5\xCE\x86",
+                   "D\xC3\x97\xE3\x82\xB5\xCE\xAC"},
+        TTitleCase{"BrokenBytesStayAsTheyAre",
+                   "DI\xC3"
+                   "CE\xFF\x80",
+                   "Di\xC3"
+                   "ce\xFF\x80"},
         TTitleCase{"OverlongFormIsNoCharacter", "D\xC0\xC1\xE0\x80\x80", "D\xC0\xC1\xE0\x80\x80"}),
     [](const testing::TestParamInfo<TTitleCase>& row) { return std::string(row.param.Name); });
 
