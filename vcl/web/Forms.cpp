@@ -90,10 +90,13 @@ bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
     if (key.Char == 0) return false;
   }
   val active = Document()["activeElement"];
+  const std::string tag = active.isNull() ? std::string() : active["tagName"].as<std::string>();
   TWinControl* focused = active.isNull() ? nullptr : ControlOf(active["id"].as<std::string>());
-  const bool takesText = !active.isNull() && (active["tagName"].as<std::string>() == "INPUT" ||
-                                              active["isContentEditable"].as<bool>());
-  return form.KeyPress(key, focused, takesText);
+  const bool takesText = tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
+  if (form.KeyPress(key, focused, takesText)) return true;
+  // The browser presses a focused button on Enter, whatever the modifiers;
+  // here only the form's rule does, for the default button.
+  return key.Kind == TKeyPress::Enter && tag == "BUTTON";
 }
 
 EM_BOOL KeyDown(int, const EmscriptenKeyboardEvent* event, void* form) {
