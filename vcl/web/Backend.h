@@ -36,9 +36,6 @@ void ShowCaption(emscripten::val& element, std::string_view caption);
 // The form's element follows the page's size: scaled down, whole, to fit a
 // smaller viewport.
 void FitForm(TForm& form);
-// The primary pointer is a finger and there is no hover: a focus given
-// without a tap would call up an on-screen keyboard.
-bool TouchScreen();
 
 // The program's resources, compiled into it by its build.
 struct TResource {

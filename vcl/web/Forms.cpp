@@ -115,7 +115,9 @@ void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
 
 }  // namespace
 
-bool TouchScreen() {
+// The primary pointer is a finger, and nothing hovers: a phone's or a
+// tablet's screen, whose keyboard comes up for a focused box.
+bool TApplication::OnScreenKeyboard() {
   return val::global("window")
       .call<val>("matchMedia", val("(hover: none) and (pointer: coarse)"))["matches"]
       .as<bool>();
@@ -176,10 +178,7 @@ void TForm::Show() {
   HandleNeeded();
   ElementOf(*this).set("hidden", false);
   FitForm(*this);
-  // The focus to the control that had it last, or to the first one; but
-  // on a touch screen a focused box would call up the on-screen keyboard
-  // before anyone asked to type.
-  if (TouchScreen()) return;
+  // The focus to the control that had it last, or to the first one.
   if (TWinControl* target = FocusTarget(); target && !target->Focused()) target->SetFocus();
 }
 
