@@ -49,7 +49,7 @@ EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
   const TFocusCause cause = PointerDown ? TFocusCause::Mouse : TFocusCause::Keyboard;
   PointerDown = false;
   Application->Guard([&] {
-    if (TWinControl* control = ControlOf(event->id)) control->Entered(cause);
+    if (TWinControl* control = ControlOf(event->id)) EnterControl(*control, cause);
   });
   return false;
 }
