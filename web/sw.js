@@ -2,7 +2,8 @@
 // is named by their content: a build with new files is a new cache, and the
 // worker that brings it drops the old one.
 const CACHE = 'dice-@hash@';
-const FILES = ['./', 'index.html', 'dice.css', 'Dice.js', 'Dice.wasm', 'offline.js', 'manifest.webmanifest', 'icon-32.png'];
+const FILES = ['./', 'index.html', 'dice.css', 'Dice.js', 'Dice.wasm', 'offline.js', 'manifest.webmanifest',
+  'icon-32.png', 'icon-192.png'];
 
 self.addEventListener('install', (event) => {
   // From the server, not from the browser's copies of the files that they replace.
