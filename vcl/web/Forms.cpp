@@ -40,9 +40,13 @@ std::string Quoted(const std::string& name) {
 // A pointer press is under way: the focus that it gives is the mouse's.
 bool PointerDown = false;
 
-EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent*, void*) {
+EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent* event, void* form) {
   PointerDown = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
-  return false;
+  if (!PointerDown) return false;
+  // A press on the form's own background leaves the focus where it is, as
+  // on the desktop, instead of taking it from the control.
+  val target = Document().call<val>("elementFromPoint", event->clientX, event->clientY);
+  return target == ElementOf(*static_cast<TForm*>(form));
 }
 
 EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
@@ -89,7 +93,13 @@ bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
     }
     if (key.Char == 0) return false;
   }
+  // Keys come to the form from anywhere in it, and from the page itself
+  // when nothing has the focus, but not from the error box.
   val active = Document()["activeElement"];
+  if (!active.isNull() && active != Document()["body"] &&
+      !ElementOf(form).call<bool>("contains", active)) {
+    return false;
+  }
   const std::string tag = active.isNull() ? std::string() : active["tagName"].as<std::string>();
   TWinControl* focused = active.isNull() ? nullptr : ControlOf(active["id"].as<std::string>());
   const bool takesText = tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
@@ -167,7 +177,7 @@ void TForm::CreateWnd() {
   TextChanged();
   FitForm(*this);
   const std::string selector = "#" + Name();
-  emscripten_set_keydown_callback(selector.c_str(), this, false, KeyDown);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, KeyDown);
   emscripten_set_focusin_callback(selector.c_str(), this, false, FocusIn);
   emscripten_set_mousedown_callback(selector.c_str(), this, true, PointerPressed);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, PointerPressed);
