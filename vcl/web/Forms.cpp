@@ -61,7 +61,11 @@ EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
 // One character, as its code point; 0 for a name such as "Escape".
 char32_t SingleCharacter(const char* text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  int length = bytes[0] < 0x80 ? 1 : bytes[0] >= 0xF0 ? 4 : bytes[0] >= 0xE0 ? 3 : bytes[0] >= 0xC0 ? 2 : 0;
+  int length = bytes[0] < 0x80    ? 1
+               : bytes[0] >= 0xF0 ? 4
+               : bytes[0] >= 0xE0 ? 3
+               : bytes[0] >= 0xC0 ? 2
+                                  : 0;
   if (length == 0 || std::char_traits<char>::length(text) != static_cast<std::size_t>(length)) {
     return 0;
   }
@@ -102,7 +106,8 @@ bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
   }
   const std::string tag = active.isNull() ? std::string() : active["tagName"].as<std::string>();
   TWinControl* focused = active.isNull() ? nullptr : ControlOf(active["id"].as<std::string>());
-  const bool takesText = tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
+  const bool takesText =
+      tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
   if (form.KeyPress(key, focused, takesText)) return true;
   // The browser presses a focused button on Enter, whatever the modifiers;
   // here only the form's rule does, for the default button.
