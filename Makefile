@@ -2,9 +2,10 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native-deps native win32 run run-windows test package bench fuzz soak format format-check clean FORCE
+.PHONY: all deps native-deps web-deps native win32 web run run-windows run-web test package bench \
+  fuzz soak format format-check clean FORCE
 
-all: native win32
+all: native win32 web
 
 deps:
 	@scripts/install-deps
@@ -26,11 +27,23 @@ build/%/Makefile: CMakePresets.json build/ci-setting
 build/native/Makefile build/win32/Makefile build/win32-release/Makefile: | deps
 build/native-release/Makefile: | native-deps
 
+# Only what building, serving and recording the web page needs.
+web-deps:
+	@scripts/install-deps web
+
+build/web-build/Makefile: CMakePresets.json build/ci-setting | web-deps
+	@cmake --preset web >/dev/null
+	@touch $@
+
 native: deps build/native/Makefile
 	@cmake --build --preset native -j $(JOBS)
 
 win32: deps build/win32/Makefile
 	@cmake --build --preset win32 -j $(JOBS)
+
+# The page in build/web: a static site for any static file server.
+web: web-deps build/web-build/Makefile
+	@cmake --build --preset web -j $(JOBS)
 
 # The program alone, in Release as users run it, in a build of its own, on
 # this display; with none, a recorded demo in build/demo/native or
@@ -44,16 +57,26 @@ run-windows: deps build/win32-release/Makefile
 	@cmake --build --preset win32-release -j $(JOBS)
 	@scripts/run build/win32-release/shell/Dice.exe build/demo/windows
 
+# The page served on http://127.0.0.1:8000/ (or the next free port) until
+# Ctrl+C; with no display, first a demo recorded in build/demo/web.
+run-web: web
+	@scripts/run-web build/web build/demo/web
+
 test: all
 	@ctest --preset native
 	@scripts/wine-session ctest --preset win32
+	@ctest --preset web
 
-# The zip and the per-user installer of Dice.exe, and the Debian package of
-# the native program from a Release build of its own (build/deb), in build/package.
+# The zip and the per-user installer of Dice.exe, the Debian package of
+# the native program from a Release build of its own (build/deb), and the
+# web page's static folder as a zip, in build/package.
 package: win32
 	@rm -rf build/package && mkdir -p build/package
 	@xargs -a build/win32/package/packages.txt cp -t build/package
 	@scripts/build-deb build/deb build/package >/dev/null
+	@$(MAKE) web >/dev/null
+	@cmake --build --preset web --target dice_web_package >/dev/null
+	@cp build/web-build/package/dice-web-*.zip build/package
 	@ls -1 build/package/*
 
 # The benchmarks: each figure against its floor, one table (and build/bench).
@@ -69,6 +92,8 @@ bench: deps
 	  >>build/bench/build.log 2>&1 \
 	  || { cat build/bench/build.log; exit 1; }
 	@scripts/bench build/win32 build/bench-native build/bench
+	@$(MAKE) web >>build/bench/build.log 2>&1 || { cat build/bench/build.log; exit 1; }
+	@scripts/bench-web build/web build/bench
 
 # The form reader under libFuzzer: make fuzz FUZZ_SECONDS=600
 FUZZ_SECONDS ?= 60
