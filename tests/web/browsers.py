@@ -161,7 +161,8 @@ class Browser:
     function body that returns a JSON value, in the page and gives it back."""
 
     name = None
-    shots = None  # a folder for screenshots, if any
+    shots = None
+    _async = 0  # a folder for screenshots, if any
 
     def open(self, url, ready=True, seconds=30):
         self.navigate(url)
@@ -181,19 +182,6 @@ class Browser:
     def type(self, text):
         self.keys(typing(text))
 
-    def center(self, element_id):
-        rect = self.evaluate(f"""const r = document.getElementById({json.dumps(element_id)})
-            .getBoundingClientRect();
-            return [r.left + r.width / 2, r.top + r.height / 2];""")
-        return int(rect[0]), int(rect[1])
-
-    def click(self, element_id, pointer="mouse"):
-        x, y = self.center(element_id)
-        self.perform([{"type": "pointer", "id": pointer, "parameters": {"pointerType": pointer},
-                       "actions": [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
-                                   {"type": "pointerDown", "button": 0},
-                                   {"type": "pointerUp", "button": 0}]}])
-
     def state(self):
         """Texts, focus and selection, read at one moment."""
         return self.evaluate("""const box = id => { const e = document.getElementById(id);
@@ -209,6 +197,41 @@ class Browser:
             with open(path, "wb") as f:
                 f.write(self.png())
             return path
+
+    def evaluate_async(self, body, seconds=20):
+        """Runs body as an async function's and gives back what it returns."""
+        Browser._async += 1
+        slot = f"__diceAsync{Browser._async}"
+        self.evaluate(f"""window.{slot} = null;
+            (async () => {{ {body}\n}})().then(
+              v => window.{slot} = {{value: JSON.stringify(v === undefined ? null : v)}},
+              e => window.{slot} = {{error: String(e)}});
+            return true;""")
+        done = wait_for(lambda: self.evaluate(f"return window.{slot};"), seconds,
+                        "a script in the page")
+        check("error" not in done, f"a script in the page failed: {done.get('error')}")
+        return json.loads(done["value"])
+
+    def center_of(self, selector):
+        rect = self.evaluate(f"""const r = document.querySelector({json.dumps(selector)})
+            .getBoundingClientRect();
+            return [r.left + r.width / 2, r.top + r.height / 2];""")
+        return int(rect[0]), int(rect[1])
+
+    def center(self, element_id):
+        return self.center_of("#" + element_id)
+
+    def click_at(self, x, y, pointer="mouse"):
+        self.perform([{"type": "pointer", "id": pointer, "parameters": {"pointerType": pointer},
+                       "actions": [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport"},
+                                   {"type": "pointerDown", "button": 0},
+                                   {"type": "pointerUp", "button": 0}]}])
+
+    def click(self, element_id, pointer="mouse"):
+        self.click_at(*self.center(element_id), pointer=pointer)
+
+    def current_url(self):
+        return self.evaluate("return location.href;")
 
     def install_watch(self):
         self.evaluate(WATCH)
@@ -226,11 +249,14 @@ class Browser:
                         seconds, f"{count} pairs in the boxes")
 
     def wait_still(self, quiet_ms=800, seconds=20):
-        """The pairs once none has come for quiet_ms (by the page's clock)."""
+        """The pairs once none has come for quiet_ms (by the page's clock),
+        counted from now or from the last pair, whichever is later."""
+        since = self.evaluate("return performance.now();")
+
         def settled():
             report = self.watched()
             pairs = report["pairs"]
-            last = pairs[-1]["t"] if pairs else report["since"]
+            last = max(pairs[-1]["t"] if pairs else since, since)
             return pairs if report["now"] - last >= quiet_ms else None
         return wait_for(settled, seconds, f"the boxes to stand still for {quiet_ms} ms")
 
@@ -427,8 +453,13 @@ class Firefox(Browser):
         on_exit(self.quit)
         self.next_id, self.events = 0, []
         self.command("session.new", {"capabilities": {}})
-        tree = self.command("browsingContext.getTree", {})
-        self.context = tree["contexts"][0]["context"]
+        first = self.command("browsingContext.getTree", {})["contexts"][0]["context"]
+        # The window that Firefox opens at start never has the focus when
+        # headless; one opened over BiDi does, as a person's window would.
+        self.context = self.command("browsingContext.create",
+                                    {"type": "window", "background": False})["context"]
+        self.command("browsingContext.close", {"context": first})
+        self.command("browsingContext.activate", {"context": self.context})
 
     def command(self, method, params):
         self.next_id += 1
