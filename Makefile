@@ -2,7 +2,8 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native-deps native win32 run run-windows test package bench fuzz soak clean
+.PHONY: all deps native-deps web-deps native win32 web run run-windows run-web test package bench \
+  fuzz soak clean
 
 all: native win32
 
@@ -12,6 +13,10 @@ deps:
 # Only what building and running the native program needs.
 native-deps:
 	@scripts/install-deps native
+
+# Only what building, serving and recording the web page needs.
+web-deps:
+	@scripts/install-deps web
 
 define build_native
 	@cmake --preset native >/dev/null
@@ -25,6 +30,15 @@ win32: deps
 	@cmake --preset win32 >/dev/null
 	@cmake --build --preset win32 -j $(JOBS)
 
+# The page in build/web: a static site for any static file server.
+define build_web
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS)
+endef
+
+web: web-deps
+	$(build_web)
+
 # The program on this display; with none, a recorded demo in build/demo.
 # run: the native Linux program; run-windows: Dice.exe under Wine.
 run: native-deps
@@ -34,16 +48,27 @@ run: native-deps
 run-windows: win32
 	@scripts/run build/win32/shell/Dice.exe build/demo
 
-test: all
+# The page served on http://127.0.0.1:8000/ (or the next free port) until
+# Ctrl+C; with no display, first a demo recorded in build/demo/web.
+run-web: web-deps
+	$(build_web)
+	@scripts/run-web build/web build/demo/web
+
+test: all web
 	@ctest --preset native
 	@scripts/wine-session ctest --preset win32
+	@ctest --preset web
 
-# The zip and the per-user installer of Dice.exe, and the Debian package of
-# the native program from a Release build of its own (build/deb), in build/package.
+# The zip and the per-user installer of Dice.exe, the Debian package of
+# the native program from a Release build of its own (build/deb), and the
+# web page's static folder as a zip, in build/package.
 package: win32
 	@rm -rf build/package && mkdir -p build/package
 	@xargs -a build/win32/package/packages.txt cp -t build/package
 	@scripts/build-deb build/deb build/package >/dev/null
+	$(build_web) >/dev/null
+	@cmake --build --preset web --target dice_web_package >/dev/null
+	@cp build/web-build/package/dice-web-*.zip build/package
 	@ls -1 build/package/*
 
 # The benchmarks: each figure against its floor, one table (and build/bench).

@@ -1,0 +1,188 @@
+#include "vcl/Forms.h"
+
+#include <emscripten/html5.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+
+#include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
+#include "vcl/web/Backend.h"
+
+using emscripten::val;
+
+namespace {
+
+// The page is the window's client area: the form's size less the frame and
+// title bar that the desktop draws around it (a 4 px sizeable border and a
+// 19 px caption), which here are the browser's.
+constexpr std::int32_t FrameWidth = 4;
+constexpr std::int32_t CaptionHeight = 19;
+
+std::int32_t ClientWidth(const TForm& form) { return std::max(1, form.Width() - 2 * FrameWidth); }
+std::int32_t ClientHeight(const TForm& form) {
+  return std::max(1, form.Height() - 2 * FrameWidth - CaptionHeight);
+}
+
+std::string Pixels(std::int32_t value) { return IntToStr(value) + "px"; }
+
+// A font name as a CSS string.
+std::string Quoted(const std::string& name) {
+  std::string quoted = "\"";
+  for (char c : name) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// A pointer press is under way: the focus that it gives is the mouse's.
+bool PointerDown = false;
+
+EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent*, void*) {
+  PointerDown = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
+  return false;
+}
+
+EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
+  const TFocusCause cause = PointerDown ? TFocusCause::Mouse : TFocusCause::Keyboard;
+  PointerDown = false;
+  Application->Guard([&] {
+    if (TWinControl* control = ControlOf(event->id)) control->Entered(cause);
+  });
+  return false;
+}
+
+// One character, as its code point; 0 for a name such as "Escape".
+char32_t SingleCharacter(const char* text) {
+  const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+  int length = bytes[0] < 0x80 ? 1 : bytes[0] >= 0xF0 ? 4 : bytes[0] >= 0xE0 ? 3 : bytes[0] >= 0xC0 ? 2 : 0;
+  if (length == 0 || std::char_traits<char>::length(text) != static_cast<std::size_t>(length)) {
+    return 0;
+  }
+  char32_t c = length == 1 ? bytes[0] : bytes[0] & (0x7F >> length);
+  for (int i = 1; i < length; ++i) c = c << 6 | (bytes[i] & 0x3F);
+  return c;
+}
+
+bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
+  if (event.keyCode == 229) return false;  // a key that an input method is composing with
+  TKeyPress key;
+  key.Shift = event.shiftKey;
+  key.Ctrl = event.ctrlKey || event.metaKey;
+  key.Alt = event.altKey;
+  const std::string_view name = event.key;
+  if (name == "Tab") {
+    key.Kind = TKeyPress::Tab;
+  } else if (name == "Enter") {
+    key.Kind = TKeyPress::Enter;
+  } else {
+    key.Kind = TKeyPress::Character;
+    key.Char = SingleCharacter(event.key);
+    // With Alt some layouts type another character (Option+S is "ß"): the
+    // accelerator is the letter on the key.
+    const std::string_view code = event.code;
+    if (key.Alt && (key.Char == 0 || key.Char > 0x7F) && code.size() == 4 &&
+        code.starts_with("Key")) {
+      key.Char = static_cast<unsigned char>(code[3]);
+    }
+    if (key.Char == 0) return false;
+  }
+  val active = Document()["activeElement"];
+  const std::string tag = active.isNull() ? std::string() : active["tagName"].as<std::string>();
+  TWinControl* focused = active.isNull() ? nullptr : ControlOf(active["id"].as<std::string>());
+  const bool takesText = tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
+  if (form.KeyPress(key, focused, takesText)) return true;
+  // The browser presses a focused button on Enter, whatever the modifiers;
+  // here only the form's rule does, for the default button.
+  return key.Kind == TKeyPress::Enter && tag == "BUTTON";
+}
+
+EM_BOOL KeyDown(int, const EmscriptenKeyboardEvent* event, void* form) {
+  // A key whose handler failed has been acted on: it goes no further.
+  bool acted = true;
+  Application->Guard([&] { acted = FormKey(*static_cast<TForm*>(form), *event); });
+  return acted;
+}
+
+EM_BOOL Resized(int, const EmscriptenUiEvent*, void* form) {
+  Application->Guard([form] { FitForm(*static_cast<TForm*>(form)); });
+  return false;
+}
+
+void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
+
+}  // namespace
+
+bool TouchScreen() {
+  return val::global("window")
+      .call<val>("matchMedia", val("(hover: none) and (pointer: coarse)"))["matches"]
+      .as<bool>();
+}
+
+void FitForm(TForm& form) {
+  val element = ElementOf(form);
+  if (element.isUndefined()) return;
+  const std::int32_t width = ClientWidth(form), height = ClientHeight(form);
+  val style = element["style"];
+  style.set("width", Pixels(width));
+  style.set("height", Pixels(height));
+  // Smaller than the form, the page shows it whole, scaled down: a finger
+  // on a phone cannot scroll a window into view.
+  val viewport = Document()["documentElement"];
+  const double scale = std::min({1.0, viewport["clientWidth"].as<double>() / width,
+                                 viewport["clientHeight"].as<double>() / height});
+  style.call<void>("setProperty", val("--fit"), val(scale));
+}
+
+std::int32_t TForm::CreateScreenFont() {
+  // The page's pixels are the design's 96 dpi pixels, whatever the screen:
+  // the browser scales the whole page, so the layout stays as it was made.
+  std::string font;
+  if (FFont.Italic()) font += "italic ";
+  if (FFont.Bold()) font += "bold ";
+  font += Pixels(std::max(1, std::abs(ScaleValue(FFont.Height(), 96, FPixelsPerInch))));
+  // The face that the desktop takes for a name that it lacks: the sans-serif.
+  font += " " + Quoted(FFont.Name()) + ", sans-serif";
+  FFontHandle = TOwnedHandle(new std::string(std::move(font)), DeleteFont);
+  return FTextHeight;
+}
+
+void TForm::CreateWnd() {
+  val element = Document().call<val>("createElement", val("div"));
+  element.set("className", val("form"));
+  element.call<void>("setAttribute", val("role"), val("form"));
+  element.set("hidden", true);  // until Show
+  val style = element["style"];
+  if (FontHandle()) style.set("font", *static_cast<std::string*>(FontHandle()));
+  std::string decoration;
+  if (FFont.Underline()) decoration += "underline ";
+  if (FFont.StrikeOut()) decoration += "line-through";
+  if (!decoration.empty()) style.set("textDecoration", decoration);
+  Document()["body"].call<void>("append", element);
+  TBackend::SetHandle(*this, element);
+  TextChanged();
+  FitForm(*this);
+  const std::string selector = "#" + Name();
+  emscripten_set_keydown_callback(selector.c_str(), this, false, KeyDown);
+  emscripten_set_focusin_callback(selector.c_str(), this, false, FocusIn);
+  emscripten_set_mousedown_callback(selector.c_str(), this, true, PointerPressed);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, PointerPressed);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, Resized);
+}
+
+void TForm::Show() {
+  HandleNeeded();
+  ElementOf(*this).set("hidden", false);
+  FitForm(*this);
+  // The focus to the control that had it last, or to the first one; but
+  // on a touch screen a focused box would call up the on-screen keyboard
+  // before anyone asked to type.
+  if (TouchScreen()) return;
+  if (TWinControl* target = FocusTarget(); target && !target->Focused()) target->SetFocus();
+}
+
+void TForm::Hide() {
+  if (HandleAllocated()) ElementOf(*this).set("hidden", true);
+}

@@ -1,0 +1,34 @@
+# Assembles the static site: the page's own files, the program, its icons,
+# the manifest named by the program's title, and the service worker whose
+# cache is named by the content of the files that it keeps.
+#   cmake -DSOURCE=web -DOUT=DIR -DPROGRAM=.../Dice.js -DICONS=DIR -DTITLE="node;Title.js" -P Site.cmake
+cmake_path(GET PROGRAM PARENT_PATH program_dir)
+cmake_path(GET PROGRAM FILENAME program_file)
+cmake_path(GET PROGRAM STEM program_name)
+
+execute_process(COMMAND ${TITLE} ${program_file} OUTPUT_VARIABLE title
+                OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+
+file(MAKE_DIRECTORY ${OUT})
+# Copied over what is there, never removed first: a server may be serving it.
+file(COPY ${SOURCE}/index.html ${SOURCE}/dice.css ${SOURCE}/offline.js
+          ${program_dir}/${program_name}.js ${program_dir}/${program_name}.wasm
+          ${ICONS}/icon-32.png ${ICONS}/icon-192.png ${ICONS}/icon-512.png
+     DESTINATION ${OUT})
+configure_file(${SOURCE}/manifest.webmanifest ${OUT}/manifest.webmanifest @ONLY)
+
+# The files that a reload with no network needs, in the worker's list.
+file(STRINGS ${SOURCE}/sw.js kept REGEX "^const FILES = ")
+string(REGEX MATCHALL "'[^']+'" kept "${kept}")
+set(content)
+foreach(file IN LISTS kept)
+  string(REPLACE "'" "" file ${file})
+  if(file STREQUAL "./")
+    continue()
+  endif()
+  file(SHA256 ${OUT}/${file} sum)
+  string(APPEND content "${file} ${sum}\n")
+endforeach()
+string(SHA256 hash "${content}")
+string(SUBSTRING ${hash} 0 16 hash)
+configure_file(${SOURCE}/sw.js ${OUT}/sw.js @ONLY)
