@@ -191,7 +191,13 @@ class Browser:
                     focusTag: active ? active.tagName : null, title: document.title};""")
 
     def screenshot(self, name):
+        """A picture of the page once it has drawn its last change."""
         if self.shots:
+            try:
+                self.evaluate_async("await new Promise(r => requestAnimationFrame(() =>"
+                                    " requestAnimationFrame(r))); return true;", seconds=3)
+            except Failure:
+                pass
             os.makedirs(self.shots, exist_ok=True)
             path = os.path.join(self.shots, f"{self.name}-{name}.png")
             with open(path, "wb") as f:
@@ -385,7 +391,6 @@ class WebKit(Browser):
         for variable, sub in (("XDG_CACHE_HOME", "cache"), ("XDG_DATA_HOME", "data"),
                               ("XDG_CONFIG_HOME", "config")):
             os.environ[variable] = os.path.join(home, sub)
-        os.environ.setdefault("WEBKIT_DISABLE_COMPOSITING_MODE", "1")
         if os.geteuid() == 0:
             # bubblewrap's sandbox cannot be set up for root here
             os.environ["WEBKIT_DISABLE_SANDBOX_THIS_IS_DANGEROUS"] = "1"
@@ -395,7 +400,6 @@ class WebKit(Browser):
         self.driver = webdriver.WebKitGTK(executable_path="/usr/bin/WebKitWebDriver",
                                           port=free_port(), options=options)
         on_exit(self.quit)
-        self.driver.set_window_rect(0, 0, 1024, 768)
 
     navigate = Chromium.navigate
     evaluate = Chromium.evaluate

@@ -350,8 +350,10 @@ ERROR_BOX = """const box = document.getElementById('ErrorBox');
 def ATimerThatCannotStartShowsTheErrorBoxAndThePageGoesOn(browser, site):
     browser.open(browser.timer_fails_url)
     browser.install_watch()
+    # OK clicked, Enter on OK, and Escape, as in a message box.
     for attempt, (start, close) in enumerate(((("click", "bStart"), "click"),
-                                              (("press", "Enter"), "enter"))):
+                                              (("press", "Enter"), "enter"),
+                                              (("click", "bStart"), "escape"))):
         if start[0] == "click":
             browser.click(start[1])
         else:
@@ -370,7 +372,7 @@ def ATimerThatCannotStartShowsTheErrorBoxAndThePageGoesOn(browser, site):
             browser.click_at(x, y)
         else:
             check(box["focus"] == "OK", f"the focus in the error box is on {box['focus']!r}")
-            browser.press("Enter")
+            browser.press("Enter" if close == "enter" else "Escape")
         wait_for(lambda: not browser.evaluate(ERROR_BOX)["open"], 10, "OK to close the error box")
         time.sleep(0.3)
         after = browser.state()
@@ -549,7 +551,8 @@ def OnAPhoneTheFormFitsAndATapRolls(browser, site):
 
 CSP_LISTENER = """window.__violations = [];
 document.addEventListener('securitypolicyviolation', e => window.__violations.push(
-  e.violatedDirective + ' ' + e.blockedURI), true);"""
+  {directive: e.effectiveDirective, blocked: e.blockedURI, policy: e.originalPolicy,
+   disposition: e.disposition}), true);"""
 
 
 @case(CHROMIUM)
@@ -576,8 +579,11 @@ def ASessionLogsNothingAndAsksNoOtherOrigin(browser, site):
     for entry in browser.log("performance"):
         message = json.loads(entry["message"])["message"]
         if message["method"] == "Network.requestWillBeSent":
-            asked.add(message["params"]["request"]["url"])
+            asked.add((message["params"]["request"]["url"], message["params"].get("documentURL", "")))
     check(asked, "the request log is empty")
+    # What the page asked, not the browser's own pages (the new tab before
+    # the first load).
+    asked = {url for url, document in asked if not document.startswith(("chrome:", "about:"))}
     elsewhere = sorted(u for u in asked if not u.startswith(origin + "/"))
     check(not elsewhere, f"requests to other places: {elsewhere}")
     kept = browser.evaluate_async("""return {cookie: document.cookie, local: localStorage.length,
@@ -597,11 +603,21 @@ def ThePolicyRefusesInlineScriptAndEval(browser, site):
         let evaluated;
         try { evaluated = window.eval('1 + 1') === 2; } catch (e) { evaluated = false; }
         await new Promise(r => setTimeout(r, 200));
-        return {inline: !!window.__inlineRan, evaluated, violations: window.__violations};""")
+        return {inline: !!window.__inlineRan, violations: window.__violations};""")
     check(not result["inline"], "an inline script ran")
-    check(not result["evaluated"], "eval ran")
-    directives = " ".join(result["violations"])
-    check("script-src" in directives, f"no violation was reported: {result['violations']}")
+    violations = result["violations"]
+    check(violations and "script-src" in violations[0]["directive"],
+          f"no violation was reported: {violations}")
+    # The policy that the browser enforced, as it reports it: its own files
+    # and WebAssembly only (eval that the test itself would run is the
+    # DevTools protocol's, which no policy stops, so the policy is read).
+    for violation in violations:
+        policy = violation["policy"]
+        check(violation["disposition"] == "enforce", f"the policy is only reported: {policy}")
+        check("default-src 'self'" in policy and "'wasm-unsafe-eval'" in policy,
+              f"the policy is {policy!r}")
+        check("'unsafe-eval'" not in policy and "'unsafe-inline'" not in policy
+              and "*" not in policy, f"the policy lets in more: {policy!r}")
 
 
 # Running a case --------------------------------------------------------------
