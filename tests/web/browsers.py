@@ -305,7 +305,8 @@ boxes.forEach(box => Object.defineProperty(box, 'value', {
 }));
 const poll = () => { if (!pending) { const n = read();
   if (n[0] !== last[0] || n[1] !== last[1]) { w.unseen++; snapshot('poll'); } } };
-w.poller = setInterval(poll, 5);
+// (left out where a benchmark counts the page's own timers)
+if (!window.__diceWatchNoPoll) w.poller = setInterval(poll, 5);
 boxes.forEach(box => box.addEventListener('input', () => {
   w.inputs.push({t: performance.now(), id: box.id, value: proto.get.call(box)});
   last = read();  // what a person types is not a tick's pair
@@ -464,6 +465,8 @@ class Firefox(Browser):
                                     {"type": "window", "background": False})["context"]
         self.command("browsingContext.close", {"context": first})
         self.command("browsingContext.activate", {"context": self.context})
+        self.command("browsingContext.setViewport", {
+            "context": self.context, "viewport": {"width": window[0], "height": window[1]}})
 
     def command(self, method, params):
         self.next_id += 1

@@ -668,6 +668,10 @@ def main():
         options["logs"] = True
     browser = browsers.start(engine, **options)
     browser.shots, browser.server, browser.serve = args.shots, server, args.serve
+    if args.shots:  # a picture of an earlier failure is no longer true
+        stale = os.path.join(args.shots, f"{engine}-failed-{name}.png")
+        if os.path.exists(stale):
+            os.remove(stale)
     browser.url = server.url
     browser.timer_fails_url = None
     if args.timer_fails_site:
