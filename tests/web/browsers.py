@@ -313,6 +313,9 @@ boxes.forEach(box => box.addEventListener('input', () => {
 }, true));
 window.addEventListener('keydown', e => w.keys.push({t: performance.now(), key: e.key,
   alt: e.altKey, shift: e.shiftKey, ctrl: e.ctrlKey}), true);
+// After every handler of the page: whether it took the key from the browser.
+window.addEventListener('keydown', e => { const k = w.keys[w.keys.length - 1];
+  if (k && k.key === e.key) k.taken = e.defaultPrevented; });
 w.report = () => ({pairs: w.pairs, keys: w.keys, inputs: w.inputs, writes: w.writes,
   equalWrites: w.equalWrites, unseen: w.unseen, since: w.since, now: performance.now()});
 window.__diceWatch = w;

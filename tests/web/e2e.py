@@ -169,8 +169,14 @@ def nothing_row(where, keys):
     def run(browser, site):
         focus_by_tabs(browser, where)
         before = browser.state()
+        pressed = len(browser.watched()["keys"])
         browser.press(*keys)
         nothing_happens(browser, before)
+        # and the key is left to the browser, but for Enter on Start, where
+        # the browser's own would click the button
+        if not (where == "bStart" and "Enter" in keys):
+            taken = [k for k in browser.watched()["keys"][pressed:] if k.get("taken")]
+            check(not taken, f"the page took {'+'.join(keys)} from the browser: {taken}")
         browser.press("Enter")  # and the page still rolls
         rolled(browser)
     return run
