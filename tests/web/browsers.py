@@ -224,6 +224,12 @@ class Browser:
             return [r.left + r.width / 2, r.top + r.height / 2];""")
         return int(rect[0]), int(rect[1])
 
+    def point_in(self, element_id, x, y):
+        """Where the point (x, y) of an element's own box is in the viewport."""
+        rect = self.evaluate(f"""const r = document.getElementById({json.dumps(element_id)})
+            .getBoundingClientRect(); return [r.left, r.top];""")
+        return int(rect[0] + x), int(rect[1] + y)
+
     def center(self, element_id):
         return self.center_of("#" + element_id)
 

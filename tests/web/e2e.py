@@ -194,6 +194,36 @@ def ClickOnStartRolls(browser, site):
     rolled(browser)
 
 
+@case()
+def AClickOnTheFormsBackgroundLeavesTheFocusWhereItWas(browser, site):
+    focus_by_tabs(browser, "Die2")
+    before = browser.state()
+    x, y = browser.point_in("Form1", 300, 200)  # no control there
+    browser.click_at(x, y)
+    time.sleep(0.2)
+    after = browser.state()
+    check(after == before, f"a click on the form's background changed {before} to {after}")
+
+
+@case()
+def AClickOnALabelPutsTheFocusInItsBox(browser, site):
+    browser.click("Label2")
+    state = browser.state()
+    check(state["focus"] == "Die2", f"a click on Dice#2 put the focus on {state['focus']!r}")
+    check(state["Die2"]["selection"] == [0, 4], f"Die2 has {state['Die2']['selection']} selected")
+
+
+@case()
+def AfterAClickBesideTheFormEnterStillRolls(browser, site):
+    x, y = browser.point_in("Form1", 600, 450)  # beside the form, on the page
+    browser.click_at(x, y)
+    state = browser.state()
+    check(state["focusTag"] in ("BODY", "HTML", None),
+          f"a click beside the form put the focus on {state['focus']!r}")
+    browser.press("Enter")
+    rolled(browser)
+
+
 TEXT_ROWS = {"SInDie1IsText": "Die1", "SInDie2IsText": "Die2"}
 
 
