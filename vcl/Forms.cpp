@@ -112,6 +112,7 @@ bool TForm::Accelerate(char32_t key) {
 
 TWinControl* TForm::FocusTarget() const {
   if (FActiveControl && FActiveControl->CanFocus()) return FActiveControl;
+  if (TApplication::OnScreenKeyboard()) return nullptr;
   for (TWinControl* control : TabList()) {
     if (control->CanFocus()) return control;
   }

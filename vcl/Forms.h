@@ -51,7 +51,9 @@ class TForm : public TWinControl {
   bool ClickDefaultButton();
   // An accelerator: its button is clicked, or its label's control focused.
   bool Accelerate(char32_t key);
-  // Where the focus goes when the form is activated.
+  // Where the focus goes when the form is activated: the control that had
+  // it last, else the first in tab order that can take it; else none where
+  // the keyboard is one on the screen, which a box focused unasked calls up.
   TWinControl* FocusTarget() const;
 
   // Backend: the window shown, in front and active.
@@ -147,6 +149,9 @@ class TApplication : public TComponent {
   void ErrorBox(const std::string& text) noexcept;
   // Backend: the loop is told to end.
   void QuitLoop();
+  // Backend: typing is done on a keyboard on the screen, which comes up
+  // whenever a text box gets the focus (a touch screen with no keyboard).
+  static bool OnScreenKeyboard();
 
   TForm* FMainForm = nullptr;
   std::string FTitle;

@@ -14,12 +14,16 @@ file(MAKE_DIRECTORY ${OUT})
 file(COPY ${SOURCE}/index.html ${SOURCE}/dice.css ${SOURCE}/offline.js
           ${program_dir}/${program_name}.js ${program_dir}/${program_name}.wasm
           ${ICONS}/icon-32.png ${ICONS}/icon-192.png ${ICONS}/icon-512.png
-     DESTINATION ${OUT})
+     DESTINATION ${OUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
 configure_file(${SOURCE}/manifest.webmanifest ${OUT}/manifest.webmanifest @ONLY)
 
 # The files that a reload with no network needs, in the worker's list.
-file(STRINGS ${SOURCE}/sw.js kept REGEX "^const FILES = ")
+file(READ ${SOURCE}/sw.js worker)
+string(REGEX MATCH "const FILES = \\[[^]]*\\]" kept "${worker}")
 string(REGEX MATCHALL "'[^']+'" kept "${kept}")
+if(NOT kept)
+  message(FATAL_ERROR "sw.js: no list of the files to keep (const FILES = [...])")
+endif()
 set(content)
 foreach(file IN LISTS kept)
   string(REPLACE "'" "" file ${file})

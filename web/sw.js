@@ -2,7 +2,8 @@
 // is named by their content: a build with new files is a new cache, and the
 // worker that brings it drops the old one.
 const CACHE = 'dice-@hash@';
-const FILES = ['./', 'index.html', 'dice.css', 'Dice.js', 'Dice.wasm', 'offline.js', 'manifest.webmanifest', 'icon-32.png'];
+const FILES = ['./', 'index.html', 'dice.css', 'Dice.js', 'Dice.wasm', 'offline.js', 'manifest.webmanifest',
+  'icon-32.png', 'icon-192.png'];
 
 self.addEventListener('install', (event) => {
   // From the server, not from the browser's copies of the files that they replace.
@@ -16,6 +17,8 @@ self.addEventListener('activate', (event) => {
   event.waitUntil(caches.keys()
     .then((names) => Promise.all(names.filter((name) => name !== CACHE)
       .map((name) => caches.delete(name))))
+    // A page's own request goes out while the worker starts, not after.
+    .then(() => self.registration.navigationPreload?.enable())
     .then(() => self.clients.claim()));
 });
 
@@ -24,6 +27,12 @@ self.addEventListener('activate', (event) => {
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
-  event.respondWith(fetch(request).catch(async () =>
-    (await caches.match(request, { cacheName: CACHE, ignoreSearch: true })) || Response.error()));
+  event.respondWith((async () => {
+    try {
+      return (await event.preloadResponse) || await fetch(request);
+    } catch {
+      return (await caches.match(request, { cacheName: CACHE, ignoreSearch: true })) ||
+        Response.error();
+    }
+  })());
 });

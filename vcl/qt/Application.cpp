@@ -240,6 +240,9 @@ void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
 
 void TApplication::QuitLoop() { QCoreApplication::exit(0); }
 
+// The desktop's keyboard is a real one.
+bool TApplication::OnScreenKeyboard() { return false; }
+
 void TApplication::Minimize() {
   if (QWidget* widget = FMainForm ? WidgetOf(*FMainForm) : nullptr) widget->showMinimized();
 }

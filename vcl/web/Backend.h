@@ -30,15 +30,16 @@ TWinControl* ControlOf(std::string_view id);
 emscripten::val AdoptChild(TWinControl& control, THandle parent, const char* tag);
 // Places an element at a control's bounds, in CSS pixels.
 void Place(emscripten::val& element, const TWinControl& control);
+// A control got the focus: its form and SetFocus are told.
+void EnterControl(TWinControl& control, TFocusCause cause);
+// Tells SetFocus that this edit box selected its text as it got the focus.
+void SelectedWhileFocusing(const TWinControl& edit);
 // A caption with its accelerator underlined, as the desktop draws it.
 void ShowCaption(emscripten::val& element, std::string_view caption);
 
 // The form's element follows the page's size: scaled down, whole, to fit a
 // smaller viewport.
 void FitForm(TForm& form);
-// The primary pointer is a finger and there is no hover: a focus given
-// without a tap would call up an on-screen keyboard.
-bool TouchScreen();
 
 // The program's resources, compiled into it by its build.
 struct TResource {

@@ -130,8 +130,34 @@ void TWinControl::TextChanged() {
   }
 }
 
+namespace {
+// What the focus events did while SetFocus gave the focus.
+const TWinControl* EnteredNow = nullptr;
+const TWinControl* SelectedNow = nullptr;
+}  // namespace
+
+void EnterControl(TWinControl& control, TFocusCause cause) {
+  EnteredNow = &control;
+  control.Entered(cause);
+}
+
+void SelectedWhileFocusing(const TWinControl& edit) { SelectedNow = &edit; }
+
 void TWinControl::SetFocus() {
-  if (HandleAllocated()) ElementOf(*this).call<void>("focus");
+  if (!HandleAllocated()) return;
+  val element = ElementOf(*this);
+  EnteredNow = SelectedNow = nullptr;
+  element.call<void>("focus");
+  if (EnteredNow != this && Focused()) {
+    // A page whose window is not the active one gets the focus but no event
+    // until the window is activated (then one comes, as on the desktop).
+    Entered(TFocusCause::Keyboard);
+  } else if (SelectedNow == this) {
+    // Some browsers put the caret at the end once the focus events are
+    // over, undoing the selection that the box made as it got the focus.
+    element.call<void>("select");
+  }
+  EnteredNow = SelectedNow = nullptr;
 }
 
 bool TWinControl::CanFocus() const {

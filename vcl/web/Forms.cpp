@@ -40,16 +40,20 @@ std::string Quoted(const std::string& name) {
 // A pointer press is under way: the focus that it gives is the mouse's.
 bool PointerDown = false;
 
-EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent*, void*) {
+EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent* event, void* form) {
   PointerDown = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
-  return false;
+  if (!PointerDown) return false;
+  // A press on the form's own background leaves the focus where it is, as
+  // on the desktop, instead of taking it from the control.
+  val target = Document().call<val>("elementFromPoint", event->clientX, event->clientY);
+  return target == ElementOf(*static_cast<TForm*>(form));
 }
 
 EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
   const TFocusCause cause = PointerDown ? TFocusCause::Mouse : TFocusCause::Keyboard;
   PointerDown = false;
   Application->Guard([&] {
-    if (TWinControl* control = ControlOf(event->id)) control->Entered(cause);
+    if (TWinControl* control = ControlOf(event->id)) EnterControl(*control, cause);
   });
   return false;
 }
@@ -57,7 +61,11 @@ EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
 // One character, as its code point; 0 for a name such as "Escape".
 char32_t SingleCharacter(const char* text) {
   const auto* bytes = reinterpret_cast<const unsigned char*>(text);
-  int length = bytes[0] < 0x80 ? 1 : bytes[0] >= 0xF0 ? 4 : bytes[0] >= 0xE0 ? 3 : bytes[0] >= 0xC0 ? 2 : 0;
+  int length = bytes[0] < 0x80    ? 1
+               : bytes[0] >= 0xF0 ? 4
+               : bytes[0] >= 0xE0 ? 3
+               : bytes[0] >= 0xC0 ? 2
+                                  : 0;
   if (length == 0 || std::char_traits<char>::length(text) != static_cast<std::size_t>(length)) {
     return 0;
   }
@@ -89,10 +97,17 @@ bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
     }
     if (key.Char == 0) return false;
   }
+  // Keys come to the form from anywhere in it, and from the page itself
+  // when nothing has the focus, but not from the error box.
   val active = Document()["activeElement"];
+  if (!active.isNull() && active != Document()["body"] &&
+      !ElementOf(form).call<bool>("contains", active)) {
+    return false;
+  }
   const std::string tag = active.isNull() ? std::string() : active["tagName"].as<std::string>();
   TWinControl* focused = active.isNull() ? nullptr : ControlOf(active["id"].as<std::string>());
-  const bool takesText = tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
+  const bool takesText =
+      tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
   if (form.KeyPress(key, focused, takesText)) return true;
   // The browser presses a focused button on Enter, whatever the modifiers;
   // here only the form's rule does, for the default button.
@@ -115,7 +130,9 @@ void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
 
 }  // namespace
 
-bool TouchScreen() {
+// The primary pointer is a finger, and nothing hovers: a phone's or a
+// tablet's screen, whose keyboard comes up for a focused box.
+bool TApplication::OnScreenKeyboard() {
   return val::global("window")
       .call<val>("matchMedia", val("(hover: none) and (pointer: coarse)"))["matches"]
       .as<bool>();
@@ -165,7 +182,7 @@ void TForm::CreateWnd() {
   TextChanged();
   FitForm(*this);
   const std::string selector = "#" + Name();
-  emscripten_set_keydown_callback(selector.c_str(), this, false, KeyDown);
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, KeyDown);
   emscripten_set_focusin_callback(selector.c_str(), this, false, FocusIn);
   emscripten_set_mousedown_callback(selector.c_str(), this, true, PointerPressed);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, PointerPressed);
@@ -176,10 +193,7 @@ void TForm::Show() {
   HandleNeeded();
   ElementOf(*this).set("hidden", false);
   FitForm(*this);
-  // The focus to the control that had it last, or to the first one; but
-  // on a touch screen a focused box would call up the on-screen keyboard
-  // before anyone asked to type.
-  if (TouchScreen()) return;
+  // The focus to the control that had it last, or to the first one.
   if (TWinControl* target = FocusTarget(); target && !target->Focused()) target->SetFocus();
 }
 

@@ -34,7 +34,9 @@ void TEdit::CreateWnd() {
 }
 
 void TEdit::SelectAll() {
-  if (HandleAllocated()) ElementOf(*this).call<void>("select");
+  if (!HandleAllocated()) return;
+  ElementOf(*this).call<void>("select");
+  SelectedWhileFocusing(*this);
 }
 
 void TButton::CreateWnd() {

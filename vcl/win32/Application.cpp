@@ -129,6 +129,9 @@ void TApplication::ProcessMessages() {
 
 void TApplication::QuitLoop() { PostQuitMessage(0); }
 
+// The desktop's keyboard is a real one.
+bool TApplication::OnScreenKeyboard() { return false; }
+
 void TApplication::Minimize() {
   if (FMainForm && FMainForm->HandleAllocated()) {
     ShowWindow(static_cast<HWND>(FMainForm->Handle()), SW_HIDE);
