@@ -1,12 +1,15 @@
 #!/usr/bin/python3
-"""The program in real browsers, one case in one engine per run:
-    tests/web/e2e.py --site DIR --timer-fails-site DIR [--serve SCRIPT] [--shots DIR] ENGINE.CASE
+"""The program in real browsers, a group of cases (or one case) in one
+engine per run:
+    tests/web/e2e.py --site DIR --timer-fails-site DIR [--serve SCRIPT] [--shots DIR] ENGINE.GROUP
+    tests/web/e2e.py ... ENGINE.CASE
     tests/web/e2e.py --list
 
 Each run serves the site on 127.0.0.1 at a free port, starts the engine
 with a profile of its own (Chromium and Firefox headless, WebKit on a
-private Xvfb), and acts as a person does: WebDriver key and pointer
-actions. What the boxes show is recorded inside the page by a watch that
+private Xvfb), loads the page anew for each case, and acts as a person
+does: WebDriver key and pointer actions. A group reports every case, passed
+or failed, and fails if any did. What the boxes show is recorded inside the page by a watch that
 sees every change the program makes, with the page's own clock."""
 
 import argparse
@@ -34,12 +37,16 @@ QUIET_MS = 700
 ALL = ENGINES
 CHROMIUM = ("chromium",)
 
+# name: (function, engines, group). The cases of a group run one after
+# another in one browser, each on a new load of the page; a case of no
+# group runs in a browser of its own (set up for it, or left changed by it).
 cases = {}
+group = None
 
 
 def case(engines=ALL):
     def register(function):
-        cases[function.__name__] = (function, engines)
+        cases[function.__name__] = (function, engines, group)
         return function
     return register
 
@@ -72,6 +79,8 @@ def focus_by_tabs(browser, target):
 
 
 # At load -----------------------------------------------------------------
+
+group = "Form"
 
 @case()
 def AtLoadTheFocusIsInDie1WithItsTextSelected(browser, site):
@@ -129,10 +138,12 @@ def tab_row(keys, order):
 
 
 for _name, (_keys, _order) in TAB_ROWS.items():
-    cases[_name] = (tab_row(_keys, _order), ALL)
+    cases[_name] = (tab_row(_keys, _order), ALL, group)
 
 
 # Keys that roll and keys that do nothing ------------------------------------
+
+group = "KeysThatRoll"
 
 # (where the focus is, what is pressed: a chord, or text typed)
 ROLL_ROWS = {
@@ -183,9 +194,9 @@ def nothing_row(where, keys):
 
 
 for _name, (_where, _keys) in ROLL_ROWS.items():
-    cases[_name] = (roll_row(_where, _keys), ALL)
+    cases[_name] = (roll_row(_where, _keys), ALL, "KeysThatRoll")
 for _name, (_where, _keys) in NOTHING_ROWS.items():
-    cases[_name] = (nothing_row(_where, _keys), ALL)
+    cases[_name] = (nothing_row(_where, _keys), ALL, "KeysThatDoNotRoll")
 
 
 @case()
@@ -240,10 +251,12 @@ def text_row(box):
 
 
 for _name, _box in TEXT_ROWS.items():
-    cases[_name] = (text_row(_box), ALL)
+    cases[_name] = (text_row(_box), ALL, "KeysThatDoNotRoll")
 
 
 # The roll ------------------------------------------------------------------
+
+group = "Roll"
 
 def intervals(records):
     return [b["t"] - a["t"] for a, b in zip(records, records[1:])]
@@ -365,10 +378,12 @@ def equal_row(box):
 
 
 for _name, _box in EQUAL_ROWS.items():
-    cases[_name] = (equal_row(_box), ALL)
+    cases[_name] = (equal_row(_box), ALL, group)
 
 
 # The error box ---------------------------------------------------------------
+
+group = None
 
 ERROR_BOX = """const box = document.getElementById('ErrorBox');
     if (!box) return null;
@@ -480,8 +495,12 @@ def TheManifestNamesTheApplicationDice(browser, site):
 def service_worker_ready(browser):
     """The service worker is active and controls the page (a first visit's
     page is controlled at once if the worker claims it, else after a load)."""
-    check(browser.evaluate_async("return !!(await navigator.serviceWorker.getRegistration());"),
-          "the page registers no service worker")
+    try:  # the page may register it once it has loaded
+        wait_for(lambda: browser.evaluate_async(
+            "return !!(await navigator.serviceWorker.getRegistration());"), 15,
+            "the page to register its service worker")
+    except Failure:
+        raise Failure("the page registers no service worker")
     browser.evaluate_async("await navigator.serviceWorker.ready; return true;", seconds=30)
     controlled = "return !!navigator.serviceWorker.controller;"
     try:
@@ -676,38 +695,69 @@ def rename_cache(folder):
         f.write(text.replace(quote + name + quote, quote + changed + quote))
 
 
+# Cases that load what they need themselves.
+OWN_LOAD = ("AfterARebuildTheNewFilesAreServed",
+            "ATimerThatCannotStartShowsTheErrorBoxAndThePageGoesOn")
+
+
+def run(browser, engine, name, site, shots):
+    """One case on a new load of the page: true if it passed."""
+    function = cases[name][0]
+    if shots:  # a picture of an earlier failure is no longer true
+        stale = os.path.join(shots, f"{engine}-failed-{name}.png")
+        if os.path.exists(stale):
+            os.remove(stale)
+    try:
+        if name not in OWN_LOAD:
+            browser.open(browser.url)
+            browser.install_watch()
+        function(browser, site)
+    except Failure as failure:
+        print(f"FAILED {engine}.{name}: {failure}", file=sys.stderr)
+    except Exception:
+        print(f"FAILED {engine}.{name}:", file=sys.stderr)
+        traceback.print_exc()
+    else:
+        print(f"passed {engine}.{name}")
+        return True
+    try:
+        browser.screenshot("failed-" + name)
+    except Exception:
+        pass
+    return False
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--site")
     parser.add_argument("--timer-fails-site")
     parser.add_argument("--serve", help="scripts/serve-web (our stand-in when it is missing)")
     parser.add_argument("--shots", help="a folder for the screenshots")
-    parser.add_argument("--list", action="store_true")
-    parser.add_argument("case", nargs="?")
+    parser.add_argument("--list", action="store_true", help="the groups and lone cases")
+    parser.add_argument("test", nargs="?", help="ENGINE.GROUP or ENGINE.CASE")
     args = parser.parse_args()
     if args.list:
         for engine in ENGINES:
-            for name, (_, engines) in cases.items():
-                if engine in engines:
-                    print(f"{engine}.{name}")
+            listed = []
+            for name, (_, engines, in_group) in cases.items():
+                if engine in engines and (in_group or name) not in listed:
+                    listed.append(in_group or name)
+            print("\n".join(f"{engine}.{name}" for name in listed))
         return 0
-    engine, name = args.case.split(".", 1)
-    function, engines = cases[name]
-    check(engine in engines, f"{name} is not run in {engine}")
+    engine, name = args.test.split(".", 1)
+    names = [n for n, (_, engines, in_group) in cases.items()
+             if name in (n, in_group) and engine in engines]
+    check(names, f"no case or group {name} in {engine}")
     site = os.path.abspath(args.site)
     check(os.path.exists(os.path.join(site, "index.html")), f"no index.html in {site}")
     server = Server(site, command=args.serve)
     options = {}
     if name == "OnAPhoneTheFormFitsAndATapRolls":
         options["window"] = (360, 640)
-    if name == "ASessionLogsNothingAndAsksNoOtherOrigin" or name.startswith("ThePolicy"):
+    if name in ("ASessionLogsNothingAndAsksNoOtherOrigin", "ThePolicyRefusesInlineScriptAndEval"):
         options["logs"] = True
     browser = browsers.start(engine, **options)
     browser.shots, browser.server, browser.serve = args.shots, server, args.serve
-    if args.shots:  # a picture of an earlier failure is no longer true
-        stale = os.path.join(args.shots, f"{engine}-failed-{name}.png")
-        if os.path.exists(stale):
-            os.remove(stale)
     browser.url = server.url
     browser.timer_fails_url = None
     if args.timer_fails_site:
@@ -727,21 +777,10 @@ def main():
             browser.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True,
                                                                "maxTouchPoints": 5})
         browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": CSP_LISTENER})
-    if name != "AfterARebuildTheNewFilesAreServed" and not name.startswith("ATimer"):
-        browser.open(server.url)
-        browser.install_watch()
-    try:
-        function(browser, site)
-    except Failure as failure:
-        browser.screenshot("failed-" + name)
-        print(f"FAILED {engine}.{name}: {failure}", file=sys.stderr)
-        return 1
-    except Exception:
-        browser.screenshot("failed-" + name)
-        traceback.print_exc()
-        return 1
-    print(f"passed {engine}.{name}")
-    return 0
+    passed = sum(run(browser, engine, n, site, args.shots) for n in names)
+    if len(names) > 1:
+        print(f"{engine}.{name}: {passed} of {len(names)} cases passed")
+    return 0 if passed == len(names) else 1
 
 
 if __name__ == "__main__":
