@@ -6,7 +6,8 @@ Writes the samples to OUT/web.tsv (figure, who, value: the format of
 scripts/bench) and prints the table's rows.
   start-up   navigation start to both boxes showing their texts and Start
              painted: the first frame whose rendering shows them, each load
-             in a new browser with a new profile (a first visit)
+             in a new browser with a new profile (a first visit); then a
+             second visit in that browser, for comparison
   weight     every file that a first visit fetches (the server's log, the
              service worker's own fetches included), gzip-compressed
   pacing     a roll watched from inside the page, by the page's clock
@@ -72,7 +73,9 @@ CALLBACK_COUNTER = r"""
 
 
 def startup(url):
-    """Navigation start to painted, and to the first contentful paint, ms."""
+    """Navigation start to painted and to the first contentful paint on a
+    first visit, and to painted on a second visit in the same browser
+    (its caches and service worker there), ms."""
     browser = Chromium()
     try:
         browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": PAINT_PROBE})
@@ -81,7 +84,12 @@ def startup(url):
                            "the form to be painted")
         fcp = browser.evaluate("""const e = performance.getEntriesByName('first-contentful-paint');
             return e.length ? e[0].startTime : null;""")
-        return painted, fcp
+        time.sleep(0.5)  # the service worker, if any, installs
+        browser.navigate("about:blank")
+        browser.navigate(url)
+        again = wait_for(lambda: browser.evaluate("return window.__painted || null;"), 30,
+                         "the form to be painted again")
+        return painted, fcp, again
     finally:
         browser.quit()
 
@@ -210,8 +218,9 @@ def main():
     for i in range(args.loads):  # interleaved, each first in turn
         order = list(sites) if i % 2 == 0 else list(reversed(sites))
         for who in order:
-            painted, fcp = startup(servers[who].url)
+            painted, fcp, again = startup(servers[who].url)
             add(who, "web_startup_ms", [painted])
+            add(who, "web_startup_again_ms", [again])
             if fcp is not None:
                 add(who, "web_fcp_ms", [fcp])
     for who, folder in sites.items():
@@ -241,6 +250,8 @@ def main():
     ratio = med(d["web_startup_ms"]) / med(f["web_startup_ms"])
     row("9 web start-up to painted, ms", d["web_startup_ms"], f["web_startup_ms"], 1,
         "ratio <= 1.3", yes(ratio <= 1.3))
+    row("9 web start-up, second visit, ms", d["web_startup_again_ms"], f["web_startup_again_ms"], 1,
+        "-", None)
     row("9 web first contentful paint, ms", d.get("web_fcp_ms"), f.get("web_fcp_ms"), 1, "-", None)
     row("10 web page weight, gzip bytes", d["web_weight_gzip_bytes"], f["web_weight_gzip_bytes"], 0,
         "<= 81920 (80 KiB)", yes(d["web_weight_gzip_bytes"][0] <= 81920))
