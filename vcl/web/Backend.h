@@ -5,6 +5,7 @@
 #include <emscripten/val.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,8 @@ TWinControl* ControlOf(std::string_view id);
 // Makes an element of this tag for a child control, placed at its bounds in
 // its parent's element.
 emscripten::val AdoptChild(TWinControl& control, THandle parent, const char* tag);
+// A length in CSS pixels, the design's 96 dpi pixels: "16px".
+std::string Pixels(std::int32_t value);
 // Places an element at a control's bounds, in CSS pixels.
 void Place(emscripten::val& element, const TWinControl& control);
 // A control got the focus: its form and SetFocus are told.

@@ -5,6 +5,7 @@
 
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
+#include "vcl/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 using emscripten::val;
@@ -44,12 +45,14 @@ void TBackend::ClearHandle(TWinControl& control) {
   std::erase(Controls, &control);
 }
 
+std::string Pixels(std::int32_t value) { return IntToStr(value) + "px"; }
+
 void Place(val& element, const TWinControl& control) {
   val style = element["style"];  // the object model's style, which the page's policy allows
-  style.set("left", std::to_string(control.Left()) + "px");
-  style.set("top", std::to_string(control.Top()) + "px");
-  style.set("width", std::to_string(control.Width()) + "px");
-  style.set("height", std::to_string(control.Height()) + "px");
+  style.set("left", Pixels(control.Left()));
+  style.set("top", Pixels(control.Top()));
+  style.set("width", Pixels(control.Width()));
+  style.set("height", Pixels(control.Height()));
 }
 
 val AdoptChild(TWinControl& control, THandle parent, const char* tag) {

@@ -25,8 +25,6 @@ std::int32_t ClientHeight(const TForm& form) {
   return std::max(1, form.Height() - 2 * FrameWidth - CaptionHeight);
 }
 
-std::string Pixels(std::int32_t value) { return IntToStr(value) + "px"; }
-
 // A font name as a CSS string.
 std::string Quoted(const std::string& name) {
   std::string quoted = "\"";
