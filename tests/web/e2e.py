@@ -657,9 +657,12 @@ def ThePolicyRefusesInlineScriptAndEval(browser, site):
         document.head.appendChild(s);
         let evaluated;
         try { evaluated = window.eval('1 + 1') === 2; } catch (e) { evaluated = false; }
+        setTimeout('window.__stringRan = true;', 0);  // code from a string, as eval
         await new Promise(r => setTimeout(r, 200));
-        return {inline: !!window.__inlineRan, violations: window.__violations};""")
+        return {inline: !!window.__inlineRan, string: !!window.__stringRan,
+                violations: window.__violations};""")
     check(not result["inline"], "an inline script ran")
+    check(not result["string"], "code given as a string to setTimeout ran")
     violations = result["violations"]
     check(violations and "script-src" in violations[0]["directive"],
           f"no violation was reported: {violations}")
