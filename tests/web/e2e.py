@@ -1,0 +1,790 @@
+#!/usr/bin/python3
+"""The program in real browsers, a group of cases (or one case) in one
+engine per run:
+    tests/web/e2e.py --site DIR --timer-fails-site DIR [--serve SCRIPT] [--shots DIR] ENGINE.GROUP
+    tests/web/e2e.py ... ENGINE.CASE
+    tests/web/e2e.py --list
+
+Each run serves the site on 127.0.0.1 at a free port, starts the engine
+with a profile of its own (Chromium and Firefox headless, WebKit on a
+private Xvfb), loads the page anew for each case, and acts as a person
+does: WebDriver key and pointer actions. A group reports every case, passed
+or failed, and fails if any did. What the boxes show is recorded inside the page by a watch that
+sees every change the program makes, with the page's own clock."""
+
+import argparse
+import json
+import os
+import shutil
+import statistics
+import sys
+import time
+import traceback
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import browsers  # noqa: E402
+from browsers import ENGINES, Failure, Server, check, dealt_pairs, shown, wait_for  # noqa: E402
+
+FIRST_ROLL = [(1, 1), (6, 2), (2, 5), (2, 1), (3, 3), (1, 3), (1, 6), (1, 2), (6, 3), (5, 2),
+              (5, 6), (5, 2), (1, 2), (3, 2), (5, 2), (3, 1), (6, 2), (5, 6), (3, 6), (5, 1),
+              (1, 1)]
+# Inside the form: the form description's places and sizes, in CSS pixels.
+LAYOUT = {"Die1": (64, 16, 121, 21), "Die2": (64, 48, 121, 21), "bStart": (16, 104, 75, 25)}
+LABELS = {"Label1": (16, 24, "Dice#1", "Die1"), "Label2": (16, 56, "Dice#2", "Die2")}
+# What the watch must see for nothing to have happened: long enough for
+# several ticks, had a roll started.
+QUIET_MS = 700
+ALL = ENGINES
+CHROMIUM = ("chromium",)
+
+# name: (function, engines, group). The cases of a group run one after
+# another in one browser, each on a new load of the page; a case of no
+# group runs in a browser of its own (set up for it, or left changed by it).
+cases = {}
+group = None
+
+
+def case(engines=ALL):
+    def register(function):
+        cases[function.__name__] = (function, engines, group)
+        return function
+    return register
+
+
+def pairs_of(records):
+    return [(int(r["a"]), int(r["b"])) if r["a"].isdigit() and r["b"].isdigit()
+            else (r["a"], r["b"]) for r in records]
+
+
+def rolled(browser, expected=FIRST_ROLL[:3], seconds=10):
+    """A roll has started: its first pairs are the expected ones."""
+    got = pairs_of(browser.wait_pairs(len(expected), seconds))
+    check(got[:len(expected)] == expected,
+          f"the roll began {got[:len(expected)]}, not {expected}")
+
+
+def nothing_happens(browser, before):
+    """No pair came, the page was not loaded again, focus and texts stayed."""
+    time.sleep(QUIET_MS / 1000)
+    pairs = browser.pairs()  # fails if the page was loaded again (a form submitted)
+    check(not pairs, f"a roll started: {pairs_of(pairs)}")
+    after = browser.state()
+    check(after == before, f"the page changed: {before} -> {after}")
+
+
+def focus_by_tabs(browser, target):
+    for _ in range(("Die1", "Die2", "bStart").index(target)):
+        browser.press("Tab")
+    check(browser.state()["focus"] == target, f"Tab did not reach {target}")
+
+
+# At load -----------------------------------------------------------------
+
+group = "Form"
+
+@case()
+def AtLoadTheFocusIsInDie1WithItsTextSelected(browser, site):
+    state = browser.state()
+    browser.screenshot("launch")
+    check(state["title"] == "Form1", f"the tab's title is {state['title']!r}")
+    check(state["Die1"]["value"] == "Die1" and state["Die2"]["value"] == "Die2",
+          f"the boxes read {state['Die1']['value']!r}, {state['Die2']['value']!r}")
+    check(state["focus"] == "Die1", f"the focus is on {state['focus']!r}")
+    check(state["Die1"]["selection"] == [0, 4],
+          f"Die1's selection is {state['Die1']['selection']}, not all of it")
+
+
+@case()
+def TheControlsStandAtTheirPlacesWithTheirLabels(browser, site):
+    layout = browser.evaluate("""const form = document.getElementById('Form1').getBoundingClientRect();
+        const place = id => { const r = document.getElementById(id).getBoundingClientRect();
+          return [r.left - form.left, r.top - form.top, r.width, r.height]; };
+        const label = id => { const e = document.getElementById(id);
+          return {place: place(id), text: e.textContent.trim(), for: e.htmlFor, tag: e.tagName}; };
+        return {Die1: place('Die1'), Die2: place('Die2'), bStart: place('bStart'),
+                start: document.getElementById('bStart').textContent.trim(),
+                Label1: label('Label1'), Label2: label('Label2')};""")
+    for name, want in LAYOUT.items():
+        got = layout[name]
+        check(all(abs(g - w) <= 0.5 for g, w in zip(got, want)), f"{name} is at {got}, not {want}")
+    for name, (left, top, text, box) in LABELS.items():
+        got = layout[name]
+        check(got["tag"] == "LABEL" and got["for"] == box, f"{name} is no label for {box}: {got}")
+        check(got["text"] == text, f"{name} reads {got['text']!r}")
+        check(abs(got["place"][0] - left) <= 0.5 and abs(got["place"][1] - top) <= 0.5,
+              f"{name} is at {got['place'][:2]}, not {[left, top]}")
+    check(layout["start"] == "Start", f"Start reads {layout['start']!r}")
+
+
+# Tab order -----------------------------------------------------------------
+
+TAB_ROWS = {
+    "TabGoesRoundDie1Die2Start": (("Tab",), ["Die2", "bStart", "Die1", "Die2"]),
+    "ShiftTabGoesRoundTheOtherWay": (("Shift", "Tab"), ["bStart", "Die2", "Die1", "bStart"]),
+}
+
+
+def tab_row(keys, order):
+    def run(browser, site):
+        for want in order:
+            browser.press(*keys)
+            state = browser.state()
+            check(state["focus"] == want, f"{'+'.join(keys)} went to {state['focus']!r}, "
+                                          f"not {want!r}")
+            if want != "bStart":  # a box entered from the keyboard has its text selected
+                check(state[want]["selection"] == [0, len(state[want]["value"])],
+                      f"{want} was entered with {state[want]['selection']} selected")
+    return run
+
+
+for _name, (_keys, _order) in TAB_ROWS.items():
+    cases[_name] = (tab_row(_keys, _order), ALL, group)
+
+
+# Keys that roll and keys that do nothing ------------------------------------
+
+group = "KeysThatRoll"
+
+# (where the focus is, what is pressed: a chord, or text typed)
+ROLL_ROWS = {
+    "EnterInDie1Rolls": ("Die1", ("Enter",)),
+    "EnterInDie2Rolls": ("Die2", ("Enter",)),
+    "EnterOnStartRolls": ("bStart", ("Enter",)),
+    "AltSInDie1Rolls": ("Die1", ("Alt", "s")),
+    "AltShiftSInDie2Rolls": ("Die2", ("Alt", "Shift", "S")),
+    "AltSOnStartRolls": ("bStart", ("Alt", "s")),
+    "SOnStartRolls": ("bStart", ("s",)),
+    "ShiftSOnStartRolls": ("bStart", ("Shift", "S")),
+    "SpaceOnStartRolls": ("bStart", ("Space",)),
+}
+NOTHING_ROWS = {
+    "ShiftEnterInDie1DoesNothing": ("Die1", ("Shift", "Enter")),
+    "ShiftEnterInDie2DoesNothing": ("Die2", ("Shift", "Enter")),
+    "CtrlEnterInDie1DoesNothing": ("Die1", ("Control", "Enter")),
+    "CtrlEnterOnStartDoesNothing": ("bStart", ("Control", "Enter")),
+    "AltEnterInDie2DoesNothing": ("Die2", ("Alt", "Enter")),
+    "EscapeInDie1DoesNothing": ("Die1", ("Escape",)),
+    "EscapeOnStartDoesNothing": ("bStart", ("Escape",)),
+}
+
+
+def roll_row(where, keys):
+    def run(browser, site):
+        focus_by_tabs(browser, where)
+        browser.press(*keys)
+        rolled(browser)
+    return run
+
+
+def nothing_row(where, keys):
+    def run(browser, site):
+        focus_by_tabs(browser, where)
+        before = browser.state()
+        pressed = len(browser.watched()["keys"])
+        browser.press(*keys)
+        nothing_happens(browser, before)
+        # and the key is left to the browser, but for Enter on Start, where
+        # the browser's own would click the button
+        if not (where == "bStart" and "Enter" in keys):
+            taken = [k for k in browser.watched()["keys"][pressed:] if k.get("taken")]
+            check(not taken, f"the page took {'+'.join(keys)} from the browser: {taken}")
+        browser.press("Enter")  # and the page still rolls
+        rolled(browser)
+    return run
+
+
+for _name, (_where, _keys) in ROLL_ROWS.items():
+    cases[_name] = (roll_row(_where, _keys), ALL, "KeysThatRoll")
+for _name, (_where, _keys) in NOTHING_ROWS.items():
+    cases[_name] = (nothing_row(_where, _keys), ALL, "KeysThatDoNotRoll")
+
+
+@case()
+def ClickOnStartRolls(browser, site):
+    browser.click("bStart")
+    rolled(browser)
+
+
+@case()
+def AClickOnTheFormsBackgroundLeavesTheFocusWhereItWas(browser, site):
+    focus_by_tabs(browser, "Die2")
+    before = browser.state()
+    x, y = browser.point_in("Form1", 300, 200)  # no control there
+    browser.click_at(x, y)
+    time.sleep(0.2)
+    after = browser.state()
+    check(after == before, f"a click on the form's background changed {before} to {after}")
+
+
+@case()
+def AClickOnALabelPutsTheFocusInItsBox(browser, site):
+    browser.click("Label2")
+    state = browser.state()
+    check(state["focus"] == "Die2", f"a click on Dice#2 put the focus on {state['focus']!r}")
+    check(state["Die2"]["selection"] == [0, 4], f"Die2 has {state['Die2']['selection']} selected")
+
+
+@case()
+def AfterAClickBesideTheFormEnterStillRolls(browser, site):
+    x, y = browser.point_in("Form1", 600, 450)  # beside the form, on the page
+    browser.click_at(x, y)
+    state = browser.state()
+    check(state["focusTag"] in ("BODY", "HTML", None),
+          f"a click beside the form put the focus on {state['focus']!r}")
+    browser.press("Enter")
+    rolled(browser)
+
+
+TEXT_ROWS = {"SInDie1IsText": "Die1", "SInDie2IsText": "Die2"}
+
+
+def text_row(box):
+    def run(browser, site):
+        focus_by_tabs(browser, box)
+        browser.type("s")
+        time.sleep(QUIET_MS / 1000)
+        state = browser.state()
+        check(state[box]["value"] == "s", f"S typed in {box} left {state[box]['value']!r}")
+        check(state["focus"] == box, f"S typed in {box} moved the focus to {state['focus']!r}")
+        check(not browser.pairs(), f"S typed in {box} rolled")
+    return run
+
+
+for _name, _box in TEXT_ROWS.items():
+    cases[_name] = (text_row(_box), ALL, "KeysThatDoNotRoll")
+
+
+# The roll ------------------------------------------------------------------
+
+group = "Roll"
+
+def intervals(records):
+    return [b["t"] - a["t"] for a, b in zip(records, records[1:])]
+
+
+@case()
+def TheFirstRollShowsTheSeriesAtItsPaceAndEndsOn1And1(browser, site):
+    browser.press("Enter")
+    browser.wait_pairs(8)
+    browser.screenshot("rolling")
+    records = browser.wait_still(quiet_ms=1000)
+    browser.screenshot("rolled")
+    got = pairs_of(records)
+    check(got == FIRST_ROLL, f"the first roll showed {got}")
+    median = statistics.median(intervals(records))
+    check(abs(median - 100) <= 10, f"the median interval was {median:.1f} ms, not 100 +- 10")
+    report = browser.watched()
+    check(report["equalWrites"] == 0,
+          f"the program wrote a box's own text back {report['equalWrites']} time(s)")
+    state = browser.state()
+    check((state["Die1"]["value"], state["Die2"]["value"]) == ("1", "1"),
+          f"the roll ended on {state['Die1']['value']}, {state['Die2']['value']}")
+
+
+@case()
+def TheSecondRollGoesOnWith4And1(browser, site):
+    browser.press("Enter")
+    browser.wait_pairs(21)
+    first = browser.wait_still()
+    browser.press("Enter")
+    records = browser.wait_still()
+    got = pairs_of(records[len(first):])
+    want = [tuple(map(int, p)) for p in shown(dealt_pairs(42)[21:], start=(1, 1))]
+    check(got[:1] == [(4, 1)], f"the second roll began {got[:1]}")
+    check(got == want, f"the second roll showed {got}, not {want}")
+
+
+@case()
+def EveryLoadDealsTheSameSeries(browser, site):
+    for _ in range(2):
+        browser.press("Enter")
+        browser.wait_pairs(5)
+        browser.open(browser.url)
+        browser.install_watch()
+    browser.press("Enter")
+    rolled(browser, FIRST_ROLL[:5])
+
+
+@case()
+def StartDuringARollLengthensIt(browser, site):
+    browser.press("Enter")
+    browser.wait_pairs(6)
+    browser.press("Enter")
+    records = browser.wait_still()
+    report = browser.watched()
+    enters = [k["t"] for k in report["keys"] if k["key"] == "Enter"]
+    check(len(enters) == 2, f"the page saw {len(enters)} Enter key(s)")
+    before = sum(1 for r in records if r["t"] < enters[1])
+    want = [tuple(map(int, p)) for p in shown(dealt_pairs(before + 21))]
+    got = pairs_of(records)
+    check(got == want, f"with Start again after {before} pairs the roll showed {len(got)} "
+                       f"pairs, {got}, not the {len(want)} of {want}")
+
+
+@case()
+def TextTypedDuringARollGivesWayAtTheNextTick(browser, site):
+    browser.press("Enter")
+    browser.wait_pairs(4)
+    browser.type("x")
+    records = browser.wait_still()
+    report = browser.watched()
+    typed = [i for i in report["inputs"] if i["id"] == "Die1"]
+    check(typed and typed[0]["value"].endswith("x"), f"typing x in Die1 gave {typed}")
+    after = [r for r in records if r["t"] > typed[0]["t"]]
+    check(after and after[0]["a"].isdigit(), f"the next tick left Die1 as {after[:1]}")
+    check(pairs_of(records) == FIRST_ROLL, f"with text typed the roll showed {pairs_of(records)}")
+
+
+@case()
+def TextTypedAfterARollStaysUntilTheNextStart(browser, site):
+    browser.press("Enter")
+    browser.wait_pairs(21)
+    first = browser.wait_still()
+    # The roll ended on 1 and 1, and the next begins with 4 and 1: a face
+    # equal to what the program last wrote, not to what the box now holds.
+    browser.press("Tab")
+    browser.type("x")
+    time.sleep(QUIET_MS / 1000)
+    state = browser.state()
+    check(state["Die2"]["value"] == "x", f"Die2 holds {state['Die2']['value']!r}, not x")
+    check(len(browser.pairs()) == len(first), "the boxes changed after the roll had ended")
+    browser.press("Enter")
+    got = pairs_of(browser.wait_pairs(len(first) + 1))[len(first)]
+    check(got == (4, 1), f"the next roll's first tick showed {got}, not (4, 1) over the x")
+
+
+EQUAL_ROWS = {"AFaceEqualToDie1sTextLeavesItsCaretAndSelection": "Die1",
+              "AFaceEqualToDie2sTextLeavesItsCaretAndSelection": "Die2"}
+
+
+def equal_row(box):
+    index = ("Die1", "Die2").index(box)
+
+    def run(browser, site):
+        # The first tick deals 1 and 1: type 1 and select it.
+        focus_by_tabs(browser, box)
+        browser.type("1")
+        browser.press("Shift", "Home")
+        state = browser.state()
+        check(state[box]["selection"] == [0, 1], f"Shift+Home selected {state[box]['selection']}")
+        browser.press("Enter")
+        records = browser.wait_pairs(2)
+        first = records[0]
+        check((first["a"], first["b"]) == ("1", "1"), f"the first tick showed {first}")
+        check(first["sel"][index] == [0, 1],
+              f"writing 1 over 1 moved {box}'s selection to {first['sel'][index]}")
+        check(browser.watched()["equalWrites"] == 0, f"the program wrote 1 over {box}'s 1")
+    return run
+
+
+for _name, _box in EQUAL_ROWS.items():
+    cases[_name] = (equal_row(_box), ALL, group)
+
+
+# The error box ---------------------------------------------------------------
+
+group = None
+
+ERROR_BOX = """const box = document.getElementById('ErrorBox');
+    if (!box) return null;
+    const part = sel => { const e = box.querySelector(sel); return e ? e.textContent.trim() : null; };
+    let modal = null;
+    try { modal = box.matches(':modal'); } catch (e) {}
+    const ok = [...box.querySelectorAll('button')].map(b => b.textContent.trim());
+    return {tag: box.tagName, open: box.open, modal: modal,
+            title: part('.title') !== null ? part('.title') : part('h1'),
+            message: part('.message'), buttons: ok,
+            focus: document.activeElement ? document.activeElement.textContent.trim() : null};"""
+
+
+@case()
+def ATimerThatCannotStartShowsTheErrorBoxAndThePageGoesOn(browser, site):
+    browser.open(browser.timer_fails_url)
+    browser.install_watch()
+    # OK clicked, Enter on OK, and Escape, as in a message box.
+    for attempt, (start, close) in enumerate(((("click", "bStart"), "click"),
+                                              (("press", "Enter"), "enter"),
+                                              (("click", "bStart"), "escape"))):
+        if start[0] == "click":
+            browser.click(start[1])
+        else:
+            browser.press(start[1])
+        box = wait_for(lambda: (lambda b: b if b and b["open"] else None)(
+            browser.evaluate(ERROR_BOX)), 10, "the error box")
+        if attempt == 0:
+            browser.screenshot("error-box")
+        check(box["tag"] == "DIALOG", f"the error box is a {box['tag']}")
+        check(box["modal"] is not False, "the error box is not modal")
+        check(box["title"] == "Dice", f"the error box is titled {box['title']!r}")
+        check(box["message"] == "Not enough timers available.", f"it says {box['message']!r}")
+        check(box["buttons"] == ["OK"], f"its buttons are {box['buttons']}")
+        if close == "click":
+            x, y = browser.center_of("#ErrorBox button")
+            browser.click_at(x, y)
+        else:
+            check(box["focus"] == "OK", f"the focus in the error box is on {box['focus']!r}")
+            browser.press("Enter" if close == "enter" else "Escape")
+        wait_for(lambda: not browser.evaluate(ERROR_BOX)["open"], 10, "OK to close the error box")
+        time.sleep(0.3)
+        after = browser.state()
+        check((after["Die1"]["value"], after["Die2"]["value"]) == ("Die1", "Die2"),
+              f"the boxes read {after['Die1']['value']!r}, {after['Die2']['value']!r}")
+        check(not browser.pairs(), "a roll started without a timer")
+
+
+# Chromium only: the DevTools protocol --------------------------------------
+
+def ax_nodes(browser):
+    nodes = browser.cdp("Accessibility.getFullAXTree")["nodes"]
+    found = []
+    for node in nodes:
+        if node.get("ignored"):
+            continue
+        properties = {p["name"]: p["value"].get("value") for p in node.get("properties", [])}
+        found.append({"role": node.get("role", {}).get("value"),
+                      "name": node.get("name", {}).get("value"), **properties})
+    return found
+
+
+@case(CHROMIUM)
+def TheAccessibilityTreeNamesTheBoxesTheButtonAndTheForm(browser, site):
+    nodes = ax_nodes(browser)
+
+    def one(role, name):
+        hits = [n for n in nodes if n["role"] == role and n["name"] == name]
+        check(len(hits) == 1, f"{len(hits)} {role} named {name!r}; the tree has "
+                              f"{[(n['role'], n['name']) for n in nodes if n['name']]}")
+        return hits[0]
+
+    one("textbox", "Dice#1")
+    one("textbox", "Dice#2")
+    start = one("button", "Start")
+    check(start.get("keyshortcuts") == "Alt+S", f"Start's shortcut is {start.get('keyshortcuts')!r}")
+    one("form", "Form1")
+    check(one("textbox", "Dice#1").get("focused"), "Die1 is not the focused node")
+
+
+@case(CHROMIUM)
+def TheManifestNamesTheApplicationDice(browser, site):
+    manifest = browser.cdp("Page.getAppManifest")
+    check(manifest.get("data"), f"the page links no manifest (it is at {manifest.get('url')!r})")
+    check(not manifest.get("errors"), f"the manifest has errors: {manifest.get('errors')}")
+    data = json.loads(manifest["data"])
+    check(data.get("name") == "Dice", f"the manifest's name is {data.get('name')!r}")
+    check(data.get("short_name"), "the manifest has no short name")
+    check(data.get("display") == "standalone", f"display is {data.get('display')!r}")
+    sizes = {icon.get("sizes") for icon in data.get("icons", [])}
+    check({"192x192", "512x512"} <= sizes, f"the manifest's icons are {sizes}")
+    # Each picture is there, a PNG of its stated size, and so is the favicon.
+    checked = browser.evaluate_async("""
+        const link = document.querySelector('link[rel=manifest]');
+        const manifest = await (await fetch(link.href)).json();
+        const base = new URL(link.href, location.href);
+        const size = src => new Promise(done => { const i = new Image();
+          i.onload = () => done(i.naturalWidth + 'x' + i.naturalHeight);
+          i.onerror = () => done('unloadable'); i.src = new URL(src, base).href; });
+        const icons = [];
+        for (const icon of manifest.icons) icons.push([icon.sizes, await size(icon.src)]);
+        const fav = document.querySelector('link[rel~=icon]');
+        return {icons, favicon: fav ? await size(fav.href) : null};""")
+    for stated, real in checked["icons"]:
+        check(stated == real, f"an icon said to be {stated} is {real}")
+    check(checked["favicon"] not in (None, "unloadable"), f"the favicon is {checked['favicon']}")
+
+
+def service_worker_ready(browser):
+    """The service worker is active and controls the page (a first visit's
+    page is controlled at once if the worker claims it, else after a load)."""
+    try:  # the page may register it once it has loaded
+        wait_for(lambda: browser.evaluate_async(
+            "return !!(await navigator.serviceWorker.getRegistration());"), 15,
+            "the page to register its service worker")
+    except Failure:
+        raise Failure("the page registers no service worker")
+    browser.evaluate_async("await navigator.serviceWorker.ready; return true;", seconds=30)
+    controlled = "return !!navigator.serviceWorker.controller;"
+    try:
+        wait_for(lambda: browser.evaluate(controlled), 5, "the service worker to claim the page")
+    except Failure:
+        browser.open(browser.current_url())
+        wait_for(lambda: browser.evaluate(controlled), 20, "the service worker to control the page")
+
+
+def go_offline(browser, server):
+    browser.cdp("Network.enable")
+    browser.cdp("Network.emulateNetworkConditions", {"offline": True, "latency": 0,
+                                                      "downloadThroughput": -1,
+                                                      "uploadThroughput": -1})
+    server.stop()
+
+
+@case(CHROMIUM)
+def OfflineAReloadShowsTheFormAndRolls(browser, site):
+    service_worker_ready(browser)
+    go_offline(browser, browser.server)
+    check(not browser.evaluate("return navigator.onLine;"), "the page still thinks it is online")
+    browser.open(browser.url)
+    browser.screenshot("offline")
+    state = browser.state()
+    check(state["Die1"]["value"] == "Die1" and state["focus"] == "Die1",
+          f"offline the form came up as {state}")
+    browser.install_watch()
+    browser.press("Enter")
+    rolled(browser)
+
+
+@case(CHROMIUM)
+def AfterARebuildTheNewFilesAreServed(browser, site):
+    first = browser.work_copy("first")
+    second = browser.work_copy("second")
+    rebuild(second)
+    server = Server(first, command=browser.serve)
+    browser.open(server.url)
+    service_worker_ready(browser)
+    old_caches = browser.evaluate_async("return await caches.keys();")
+    check(old_caches, "the service worker kept nothing")
+    server.stop()
+    server = Server(second, port=server.port, command=browser.serve)
+    marker = "return !!document.querySelector('meta[name=dice-test-build]');"
+    end = time.monotonic() + 40
+    while True:
+        browser.open(server.url)
+        if browser.evaluate(marker):
+            break
+        check(time.monotonic() < end, "after the rebuild the page still came from the old files")
+        time.sleep(1)
+    caches = wait_for(lambda: (lambda k: k if not set(k) & set(old_caches) else None)(
+        browser.evaluate_async("return await caches.keys();")), 20, "the old copy to go")
+    check(len(caches) == 1, f"the page keeps {caches}")
+    # And the new copy is what works offline.
+    go_offline(browser, server)
+    browser.open(server.url)
+    check(browser.evaluate(marker), "offline the old files came back")
+
+
+def rebuild(folder):
+    """A changed build: the page's bytes change, and the service worker's
+    cache name with them, as the build names it."""
+    index = os.path.join(folder, "index.html")
+    with open(index) as f:
+        text = f.read()
+    check("<head>" in text, "index.html has no <head>")
+    with open(index, "w") as f:
+        f.write(text.replace("<head>", '<head>\n<meta name="dice-test-build" content="2">', 1))
+    rename_cache(folder)
+
+
+@case(CHROMIUM)
+def OnAPhoneTheFormFitsAndATapRolls(browser, site):
+    state = browser.evaluate("""const d = document.documentElement;
+        const r = document.getElementById('Form1').getBoundingClientRect();
+        const box = document.getElementById('Die1').getBoundingClientRect();
+        const a = document.activeElement;
+        return {scroll: [d.scrollWidth, d.clientWidth, d.scrollHeight, d.clientHeight],
+                inner: [innerWidth, innerHeight], form: [r.left, r.top, r.right, r.bottom],
+                die1: [box.width, box.height], focus: a ? a.tagName : null,
+                coarse: matchMedia('(pointer: coarse)').matches};""")
+    browser.screenshot("phone")
+    check(state["inner"] == [360, 640], f"the page is laid out {state['inner']} wide, not for "
+                                        "the phone's 360 x 640")
+    sw, cw, sh, ch = state["scroll"]
+    check(sw <= cw and sh <= ch, f"the page scrolls: {sw}x{sh} in {cw}x{ch}")
+    left, top, right, bottom = state["form"]
+    check(left >= 0 and top >= 0 and right <= 360 and bottom <= 640,
+          f"the form is at {state['form']}, not inside 360 x 640")
+    ratio = state["die1"][0] / state["die1"][1]
+    check(abs(ratio - 121 / 21) < 0.15, f"Die1 is {state['die1']}: its proportions changed")
+    check(state["focus"] != "INPUT", "a text field has the focus at load on a touch screen")
+    browser.install_watch()
+    x, y = browser.center("bStart")
+    for kind in ("touchStart", "touchEnd"):
+        browser.cdp("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": x, "y": y}]})
+    rolled(browser)
+    check(browser.state()["focusTag"] != "INPUT", "the tap put the focus in a text field")
+
+
+CSP_LISTENER = """window.__violations = [];
+document.addEventListener('securitypolicyviolation', e => window.__violations.push(
+  {directive: e.effectiveDirective, blocked: e.blockedURI, policy: e.originalPolicy,
+   disposition: e.disposition}), true);"""
+
+
+@case(CHROMIUM)
+def ASessionLogsNothingAndAsksNoOtherOrigin(browser, site):
+    browser.press("Enter")
+    browser.wait_pairs(21)
+    browser.wait_still()
+    browser.press("Tab")
+    browser.type("x")
+    browser.press("Alt", "s")
+    browser.click("bStart")
+    browser.press("Shift", "Tab")
+    browser.wait_still()
+    browser.open(browser.url)
+    browser.install_watch()
+    browser.press("Enter")
+    browser.wait_pairs(3)
+    violations = browser.evaluate("return window.__violations;")
+    check(violations == [], f"Content-Security-Policy violations: {violations}")
+    messages = [e for e in browser.log("browser") if e["level"] in ("SEVERE", "WARNING")]
+    check(not messages, f"the console said: {messages}")
+    origin = browser.url.rstrip("/")
+    asked = set()
+    for entry in browser.log("performance"):
+        message = json.loads(entry["message"])["message"]
+        if message["method"] == "Network.requestWillBeSent":
+            asked.add((message["params"]["request"]["url"], message["params"].get("documentURL", "")))
+    check(asked, "the request log is empty")
+    # What the page asked, not the browser's own pages (the new tab before
+    # the first load).
+    asked = {url for url, document in asked if not document.startswith(("chrome:", "about:"))}
+    elsewhere = sorted(u for u in asked if not u.startswith(origin + "/"))
+    check(not elsewhere, f"requests to other places: {elsewhere}")
+    kept = browser.evaluate_async("""return {cookie: document.cookie, local: localStorage.length,
+        session: sessionStorage.length,
+        databases: indexedDB.databases ? (await indexedDB.databases()).length : 0};""")
+    check(kept == {"cookie": "", "local": 0, "session": 0, "databases": 0},
+          f"the page keeps something of its own: {kept}")
+    check(not browser.driver.get_cookies(), "the page set a cookie")
+
+
+@case(CHROMIUM)
+def ThePolicyRefusesInlineScriptAndEval(browser, site):
+    result = browser.evaluate_async("""
+        const s = document.createElement('script');
+        s.textContent = 'window.__inlineRan = true;';
+        document.head.appendChild(s);
+        let evaluated;
+        try { evaluated = window.eval('1 + 1') === 2; } catch (e) { evaluated = false; }
+        setTimeout('window.__stringRan = true;', 0);  // code from a string, as eval
+        await new Promise(r => setTimeout(r, 200));
+        return {inline: !!window.__inlineRan, string: !!window.__stringRan,
+                violations: window.__violations};""")
+    check(not result["inline"], "an inline script ran")
+    check(not result["string"], "code given as a string to setTimeout ran")
+    violations = result["violations"]
+    check(violations and "script-src" in violations[0]["directive"],
+          f"no violation was reported: {violations}")
+    # The policy that the browser enforced, as it reports it: its own files
+    # and WebAssembly only (eval that the test itself would run is the
+    # DevTools protocol's, which no policy stops, so the policy is read).
+    for violation in violations:
+        policy = violation["policy"]
+        check(violation["disposition"] == "enforce", f"the policy is only reported: {policy}")
+        check("default-src 'self'" in policy and "'wasm-unsafe-eval'" in policy,
+              f"the policy is {policy!r}")
+        check("'unsafe-eval'" not in policy and "'unsafe-inline'" not in policy
+              and "*" not in policy, f"the policy lets in more: {policy!r}")
+
+
+# Running a case --------------------------------------------------------------
+
+def rename_cache(folder):
+    """The service worker names its cache by the files' content; a rebuild
+    with a change gives it a new name, here by changing the name's hash."""
+    import re
+    path = os.path.join(folder, "sw.js")
+    check(os.path.exists(path), "the site has no sw.js")
+    with open(path) as f:
+        text = f.read()
+    names = re.findall(r"""(["'`])([^"'`]*?[0-9a-f]{8,}[^"'`]*?)\1""", text)
+    check(names, "sw.js names no cache by a hash of the files")
+    quote, name = names[0]
+    digits = re.search(r"[0-9a-f]{8,}", name).group(0)
+    changed = name.replace(digits, "".join("0123456789abcdef"[(int(c, 16) + 1) % 16]
+                                           for c in digits))
+    with open(path, "w") as f:
+        f.write(text.replace(quote + name + quote, quote + changed + quote))
+
+
+# Cases that load what they need themselves.
+OWN_LOAD = ("AfterARebuildTheNewFilesAreServed",
+            "ATimerThatCannotStartShowsTheErrorBoxAndThePageGoesOn")
+
+
+def run(browser, engine, name, site, shots):
+    """One case on a new load of the page: true if it passed."""
+    function = cases[name][0]
+    if shots:  # a picture of an earlier failure is no longer true
+        stale = os.path.join(shots, f"{engine}-failed-{name}.png")
+        if os.path.exists(stale):
+            os.remove(stale)
+    try:
+        if name not in OWN_LOAD:
+            browser.open(browser.url)
+            browser.install_watch()
+        function(browser, site)
+    except Failure as failure:
+        print(f"FAILED {engine}.{name}: {failure}", file=sys.stderr)
+    except Exception:
+        print(f"FAILED {engine}.{name}:", file=sys.stderr)
+        traceback.print_exc()
+    else:
+        print(f"passed {engine}.{name}")
+        return True
+    try:
+        browser.screenshot("failed-" + name)
+    except Exception:
+        pass
+    return False
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--site")
+    parser.add_argument("--timer-fails-site")
+    parser.add_argument("--serve", help="scripts/serve-web (our stand-in when it is missing)")
+    parser.add_argument("--shots", help="a folder for the screenshots")
+    parser.add_argument("--list", action="store_true", help="the groups and lone cases")
+    parser.add_argument("test", nargs="?", help="ENGINE.GROUP or ENGINE.CASE")
+    args = parser.parse_args()
+    if args.list:
+        for engine in ENGINES:
+            listed = []
+            for name, (_, engines, in_group) in cases.items():
+                if engine in engines and (in_group or name) not in listed:
+                    listed.append(in_group or name)
+            print("\n".join(f"{engine}.{name}" for name in listed))
+        return 0
+    engine, name = args.test.split(".", 1)
+    names = [n for n, (_, engines, in_group) in cases.items()
+             if name in (n, in_group) and engine in engines]
+    check(names, f"no case or group {name} in {engine}")
+    site = os.path.abspath(args.site)
+    check(os.path.exists(os.path.join(site, "index.html")), f"no index.html in {site}")
+    server = Server(site, command=args.serve)
+    options = {}
+    if name == "OnAPhoneTheFormFitsAndATapRolls":
+        options["window"] = (360, 640)
+    if name in ("ASessionLogsNothingAndAsksNoOtherOrigin", "ThePolicyRefusesInlineScriptAndEval"):
+        options["logs"] = True
+    browser = browsers.start(engine, **options)
+    browser.shots, browser.server, browser.serve = args.shots, server, args.serve
+    browser.url = server.url
+    browser.timer_fails_url = None
+    if args.timer_fails_site:
+        browser.timer_fails_server = Server(os.path.abspath(args.timer_fails_site),
+                                            command=args.serve)
+        browser.timer_fails_url = browser.timer_fails_server.url
+
+    def work_copy(label):
+        path = os.path.join(browsers.temp_dir("dice-site-"), label)
+        shutil.copytree(site, path)
+        return path
+    browser.work_copy = work_copy
+    if engine == "chromium":
+        if name == "OnAPhoneTheFormFitsAndATapRolls":
+            browser.cdp("Emulation.setDeviceMetricsOverride",
+                        {"width": 360, "height": 640, "deviceScaleFactor": 2, "mobile": True})
+            browser.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True,
+                                                               "maxTouchPoints": 5})
+        browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": CSP_LISTENER})
+    passed = sum(run(browser, engine, n, site, args.shots) for n in names)
+    if len(names) > 1:
+        print(f"{engine}.{name}: {passed} of {len(names)} cases passed")
+    return 0 if passed == len(names) else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
