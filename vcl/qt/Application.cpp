@@ -9,6 +9,7 @@
 #include <QtGui/QPixmap>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -194,10 +195,17 @@ void HoldMessage(QtMsgType type, const QMessageLogContext& context, const QStrin
 std::string DisplayGoneLine;
 bool LoopRunning = false;
 
+// The Wayland platform reads its connection on a thread of its own, so the
+// main thread and that one may both find it broken: one line, whoever is first.
+std::atomic_flag DisplayGoneSaid;
+
 [[noreturn]] void EndWithTheDisplay() {
-  std::fputs(DisplayGoneLine.c_str(), stderr);
-  std::fflush(stderr);
-  std::_Exit(EXIT_FAILURE);
+  if (!DisplayGoneSaid.test_and_set()) {
+    std::fputs(DisplayGoneLine.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
+  }
+  for (;;) pause();  // the first one is ending the process
 }
 
 // The loop never ends by exit() otherwise, whatever the toolkit's words.
