@@ -43,14 +43,13 @@ bool Settle(HWND window, milliseconds timeout = milliseconds(5000));
 
 // The careful click: a left click at a point of the screen that no warp of
 // the X pointer comes between. An injected move makes Wine warp the X
-// pointer, and the X events of that reach the program later, on a loaded
-// machine much later: when it handles them it takes the modifiers' state
-// from the X server, which has none down, and lets go of ours, mid-chord if
-// a chord has begun (seen: Shift+G typed "g" after a click, with 15 busy
-// cores). So a Shift is held across the move until the program lets go of
-// it, which tells that those events are handled; then the press and release
-// follow, once the program (whose window `paintable` is, one that stays
-// visible) has taken the move.
+// pointer, and the X events of that reach the program a little later: when
+// it handles them it takes the modifiers' state from the X server, which has
+// none down, and lets go of ours mid-chord (measured: Alt+Shift+S right after
+// a click typed S 12 times in 1000, and once in a soak even 30 ms after it),
+// and once in a soak a click was lost. So the pointer goes to the point
+// first; the press and release follow once the X server and the program
+// (whose window `paintable` is, one that stays visible) have taken the move.
 void Click(POINT screen, HWND paintable);
 
 // Clicks a push button of another program at its centre, pressing and
