@@ -284,33 +284,42 @@ def copy_of_sources(source, into):
 
 @case("Package.ASecondBuildGivesTheSameBytes")
 def _(args):
-    # Another path, other file times, a fresh build directory.
+    # Two builds of their own from copies of the same sources, at two paths
+    # and with other file times: whatever the reused build directory was
+    # built from before has no say. They run side by side, a job each.
     again = os.path.join(args.build, "again")
     shutil.rmtree(again, ignore_errors=True)
-    copy_of_sources(args.source, os.path.join(again, "src"))
     with open(os.path.join(args.build, "source-date-epoch")) as file:
         epoch = file.read().strip()  # the first build's, whatever was committed since
-    env = dict(os.environ, SOURCE_DATE_EPOCH=epoch, JOBS=os.environ.get("JOBS", "2"))
-    result = run(os.path.join(again, "src/scripts/build-deb"), os.path.join(again, "build"),
-                 env=env)
-    check(result.returncode == 0, "the second build failed:\n" + result.stderr)
-    second = result.stdout.strip()
-    with open(args.deb, "rb") as a, open(second, "rb") as b:
+    env = dict(os.environ, SOURCE_DATE_EPOCH=epoch, JOBS="1")
+    builds = []
+    for copy in ("one", "two"):
+        copy_of_sources(args.source, os.path.join(again, copy, "src"))
+        builds.append(subprocess.Popen(
+            [os.path.join(again, copy, "src/scripts/build-deb"), os.path.join(again, copy, "build")],
+            env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True))
+    debs = []
+    for copy, build in zip(("one", "two"), builds):
+        out, err = build.communicate()
+        check(build.returncode == 0, f"the build in {again}/{copy} failed:\n" + err)
+        debs.append(out.strip())
+    first, second = debs
+    with open(first, "rb") as a, open(second, "rb") as b:
         same = a.read() == b.read()
     if not same:
         report = []
         for what in (["-c"], ["-I"], ["--ctrl-tarfile"]):
-            one = run("dpkg-deb", *what, args.deb).stdout
+            one = run("dpkg-deb", *what, first).stdout
             two = run("dpkg-deb", *what, second).stdout
             if one != two:
                 report.append(f"dpkg-deb {what[0]} differs")
         sums = [run("sh", "-c", f"dpkg-deb -x {d} {again}/x{i} && cd {again}/x{i} && "
                     "find . -type f | LC_ALL=C sort | xargs md5sum").stdout
-                for i, d in enumerate((args.deb, second))]
+                for i, d in enumerate(debs)]
         report += [line for line in sums[1].splitlines() if line not in sums[0].splitlines()]
-        raise Failure(f"{args.deb} and {second} differ:\n" + "\n".join(report))
+        raise Failure(f"{first} and {second} differ:\n" + "\n".join(report))
     shutil.rmtree(again, ignore_errors=True)
-    print(f"{os.path.basename(second)}: byte for byte the same in {again}")
+    print(f"{os.path.basename(second)}: byte for byte the same from two builds of their own")
 
 
 @case("Install.BuildingTheProgramAloneBuildsWhatItsInstallNeeds")

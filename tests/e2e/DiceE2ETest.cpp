@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -255,18 +256,18 @@ class RollTest : public DiceTest {
 TEST_F(RollTest, FirstRollShowsTheFixedPairsThenStandsStillAndTheNextGoesOn) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  EXPECT_EQ(log->Pairs(), FirstRoll);
+  EXPECT_EQ(log->Rolled(), FirstRoll);
   const double last = SecondsBetween(started, log->LastChange());
   EXPECT_GE(last, 1.6) << "the last pair came too early";
   EXPECT_LE(last, 3.5) << "the last pair came too late";
 
   // The next roll continues the sequence where this one stopped.
-  const std::size_t firstRoll = log->Count();
+  const std::size_t firstRoll = log->Rolled().size(), seen = log->Count();
   Press(VK_RETURN);
-  ASSERT_TRUE(log->PollUntil([&] { return log->Count() > firstRoll; }, RollStartsWithin))
+  ASSERT_TRUE(log->PollUntil([&] { return log->Count() > seen; }, RollStartsWithin))
       << "a second Start started no roll";
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  const auto changes = log->Pairs();
+  const auto changes = log->Rolled();
   const std::vector<Pair> second(changes.begin() + static_cast<std::ptrdiff_t>(firstRoll),
                                  changes.end());
   const auto dealt = DealtPairs(2 * PairsPerRoll);
@@ -278,7 +279,7 @@ TEST_F(RollTest, TicksOfARollComeAMedianOf100MsApart) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
   const auto& changes = log->Changes();
-  ASSERT_EQ(log->Pairs(), FirstRoll);
+  ASSERT_EQ(log->Rolled(), FirstRoll);
   // A loaded machine delays single ticks; the median stays with the period.
   std::vector<double> intervals;
   for (std::size_t i = 1; i < changes.size(); ++i)
@@ -291,41 +292,51 @@ TEST_F(RollTest, TicksOfARollComeAMedianOf100MsApart) {
   EXPECT_NEAR(median, 100, 10) << "median " << median << " ms of the intervals, in ms:" << all;
 }
 
+// Where in the timer's beat of 100 ms changes came, from -50 to 50 ms off the
+// beat of the first: the median, which late ticks on a loaded machine leave
+// where it was.
+double Phase(const std::vector<PairWatch::Change>& changes, std::size_t from, std::size_t to) {
+  std::vector<double> offsets;
+  for (std::size_t i = from; i < to; ++i) {
+    const double ms = 1000 * SecondsBetween(changes[0].seen, changes[i].seen);
+    offsets.push_back(std::fmod(std::fmod(ms + 50, 100) + 100, 100) - 50);
+  }
+  std::sort(offsets.begin(), offsets.end());
+  return offsets[offsets.size() / 2];
+}
+
 TEST_F(RollTest, StartDuringARollGoesOnFor21PairsFromTheNextTickWithoutAPause) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
-  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 5; }, RollEndsWithin));
-  // Late in the interval: were the period begun anew by this Start, the next
-  // tick would come a whole interval after it instead of soon.
+  ASSERT_TRUE(log->PollUntil([&] { return log->Rolled().size() >= 5; }, RollEndsWithin));
+  // Halfway through the beat: were the period begun anew by this Start, the
+  // ticks after it would come half a beat off those before.
   const auto fifth = log->LastChange();
-  log->PollUntil([&] { return Clock::now() - fifth >= milliseconds(65); }, milliseconds(100));
-  const std::size_t before = log->Count();
+  log->PollUntil([&] { return Clock::now() - fifth >= milliseconds(50); }, milliseconds(100));
+  const std::size_t before = log->Rolled().size(), seen = log->Count();
   Press(VK_RETURN);
-  const auto pressed = Clock::now();
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
 
   // 26 pairs when Start came after the fifth; the 22nd and 23rd are both
   // (4,1), which shows as one change.
-  EXPECT_EQ(log->Pairs(), Visible(DealtPairs(before + PairsPerRoll)))
+  EXPECT_EQ(log->Rolled(), Visible(DealtPairs(before + PairsPerRoll)))
       << "Start came after pair " << before;
   const auto& changes = log->Changes();
-  ASSERT_GT(changes.size(), before);
-  EXPECT_LT(SecondsBetween(pressed, changes[before].seen), 0.09)
-      << "the first tick after Start came a whole interval after it";
-  // The repeated (4,1) makes one gap two intervals long.
-  double longest = 0;
-  for (std::size_t i = 1; i < changes.size(); ++i)
-    longest = std::max(longest, SecondsBetween(changes[i - 1].seen, changes[i].seen));
-  EXPECT_LT(longest, 0.3) << "the roll paused";
+  ASSERT_GT(changes.size(), seen + 5);
+  const double was = Phase(changes, 0, seen), is = Phase(changes, seen, changes.size());
+  const double shift = std::abs(is - was);
+  EXPECT_LT(std::min(shift, 100 - shift), 25)
+      << "the ticks after Start keep another beat: " << is << " ms off it, against " << was
+      << " ms before; the period began anew at Start, or the roll paused";
 }
 
 TEST_F(RollTest, TextTypedDuringARollIsReplacedAtTheNextTick) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
-  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 3; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Rolled().size() >= 3; }, RollEndsWithin));
   ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
   Press('X');
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
 
-  auto changes = log->Pairs();
+  auto changes = log->Rolled();
   ASSERT_GT(changes.size(), 4u);
   EXPECT_NE(changes[3].first.find('x'), std::string::npos)
       << "the x typed after the third pair is not seen: " << Describe(changes);
@@ -337,32 +348,32 @@ TEST_F(RollTest, TextTypedDuringARollIsReplacedAtTheNextTick) {
 TEST_F(RollTest, ARepeatedFaceLeavesTheBoxAndItsSelectionAlone) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   // Pairs 6 to 8 are (1,3), (1,6), (1,2): Die1 stays "1" for two ticks.
-  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 6; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Rolled().size() >= 6; }, RollEndsWithin));
   // Back into Die1 by the keyboard, which selects its whole text.
   Press(VK_TAB);
   Press(VK_TAB, {VK_SHIFT});
   const auto allOfDie1 = std::make_pair(DWORD{0}, DWORD{1});
   ASSERT_TRUE(log->PollUntil([&] { return SelectionOf(w.die1) == allOfDie1; }, RollStartsWithin))
       << "Shift+Tab did not select all of Die1";
-  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 8; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Rolled().size() >= 8; }, RollEndsWithin));
   EXPECT_EQ(SelectionOf(w.die1), allOfDie1) << "Die1 was rewritten with the face it showed";
   // A new face does rewrite it, which shows that the check above can tell.
-  ASSERT_TRUE(log->PollUntil([&] { return log->Count() >= 9; }, RollEndsWithin));
+  ASSERT_TRUE(log->PollUntil([&] { return log->Rolled().size() >= 9; }, RollEndsWithin));
   EXPECT_NE(SelectionOf(w.die1), allOfDie1);
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  EXPECT_EQ(log->Pairs(), FirstRoll);
+  EXPECT_EQ(log->Rolled(), FirstRoll);
 }
 
 TEST_F(RollTest, TextTypedAfterARollStaysUntilTheNextStart) {
   ASSERT_NO_FATAL_FAILURE(LaunchAndStart());
   ASSERT_NO_FATAL_FAILURE(AwaitRollEnd());
-  ASSERT_EQ(log->Pairs(), FirstRoll);
+  ASSERT_EQ(log->Rolled(), FirstRoll);
 
   Press(VK_TAB);
   ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die2, "Die2"));
   Press('X');  // replaces the selected text, as Tab selects all
   log->PollFor(Still + milliseconds(200));
-  auto changes = log->Pairs();
+  auto changes = log->Rolled();
   EXPECT_EQ(std::vector<Pair>(changes.begin() + PairsPerRoll, changes.end()),
             std::vector<Pair>{Pair("1", "x")});
 

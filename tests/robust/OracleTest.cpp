@@ -12,9 +12,12 @@ namespace {
 // ---------------------------------------------------------------------------
 // Matching changes of the die boxes against the deal
 
-PairWatch::Change Seen(Pair shown, int afterMs = 3) {
-  const auto at = Clock::now();
-  return {std::move(shown), at, at - milliseconds(afterMs)};
+// A change as a watch sees it: by default a beat (100 ms) after the change
+// before, the look that saw it begun 3 ms before.
+PairWatch::Change Seen(Pair shown, int lookMs = 3, int sinceMs = 100) {
+  static Clock::time_point at = Clock::now();
+  at += milliseconds(sinceMs);
+  return {std::move(shown), at, at - milliseconds(lookMs)};
 }
 
 std::vector<PairWatch::Change> DealtFrom(std::size_t first, std::size_t last) {
@@ -50,10 +53,26 @@ const MatchCase MatchCases[] = {
     {"FirstChangeMustBeTheFirstPair", DealtFrom(2, 3), std::nullopt},
     // A watch held up for 150 ms may have missed a tick, and no more.
     {"MissedPairFitsAfterALongLookAway",
-     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(4), 150)},
+     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(4), 150, 200)},
      std::set<std::size_t>{4}},
     {"ManyMissedPairsFitNotAfterAShortLookAway",
-     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(12), 150)},
+     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(12), 150, 200)},
+     std::nullopt},
+    // A loaded machine: the third tick handled 90 ms late, the fourth on
+    // its beat just after, both within one look of 40 ms.
+    {"MissedPairFitsWhereATickCameLateAndTheNextAtOnce",
+     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(4), 40, 200)},
+     std::set<std::size_t>{4}},
+    {"TwoMissedPairsFitNotInOneLook",
+     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(5), 40, 300)},
+     std::nullopt},
+    // A program that deals two pairs a tick and shows the second: its
+    // changes come a beat apart, too soon for a pair between.
+    {"PairSkippedAtTheBeatFitsNot",
+     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(4), 40, 100)},
+     std::nullopt},
+    {"PairSkippedAtTheBeatFitsNotAfterALongLook",
+     {Seen(Dealt(1)), Seen(Dealt(2)), Seen(Dealt(4), 95, 100)},
      std::nullopt},
 };
 

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
 #include "tests/robust/FormModel.h"
 #include "tests/robust/Robust.h"
@@ -15,10 +16,12 @@ namespace robust {
 namespace {
 
 // After the last Start a roll deals 21 pairs at 100 ms and stops at the
-// 22nd tick, 2.2 s on; this leaves room for a loaded machine.
+// 22nd tick, 2.2 s on: by then on a quiet machine. A loaded one delays
+// ticks, so the roll is over only once the boxes, left alone, have stood
+// still for NoTickFor; they may take up to RollStillWithin to.
 constexpr milliseconds RollStopsWithin(3500);
-// How long the boxes must then take no tick.
 constexpr milliseconds NoTickFor(1500);
+constexpr milliseconds RollStillWithin(30000);
 constexpr std::size_t MostEvents = 12;
 // Beyond this many possible states the burst ends early, to be looked at.
 constexpr std::size_t MostStates = 4000;
@@ -110,6 +113,7 @@ class RandomInputTest : public RobustTest {
       model.Apply(e);
     }
     model.MayTick(most);
+    shown = {texts[0], texts[1], selections[0], selections[1]};
     if (rollMustBeOver) {
       const std::string rolling = model.Describe(0);
       ASSERT_TRUE(model.RollOver()) << "the roll still runs " << RollStopsWithin.count()
@@ -148,6 +152,40 @@ class RandomInputTest : public RobustTest {
     model.Looked();
   }
 
+  // The end of the roll after the last Start: the boxes looked at, with no
+  // input, until they have stood still for NoTickFor, each change taken as
+  // the ticks that it can be; then the timer must be off. A tick that comes
+  // late delays this; it does not fail it.
+  void EndRoll(FormModel& model, Clock::time_point lastStart) {
+    sentBefore = std::move(sent);
+    sent.clear();
+    const auto timeout = Clock::now() + RollStillWithin;
+    ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model)));
+    auto still = Clock::now();
+    while (Clock::now() - still < NoTickFor) {
+      ASSERT_LT(Clock::now(), timeout) << "the boxes still change " << RollStillWithin.count()
+                                       << " ms after the last Start; " << Where();
+      const auto before = shown;
+      Sleep(10);
+      ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model)));
+      if (shown != before) {
+        still = Clock::now();
+        lastTick = std::chrono::duration_cast<milliseconds>(still - lastStart);
+      }
+    }
+    ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model), true));
+  }
+
+  // The model of the form as it stands now, the focus in Die1, and a first look.
+  FormModel ModelNow() {
+    lastLook = Clock::now();
+    const auto die1 = e2e::SelectionOf(w.die1), die2 = e2e::SelectionOf(w.die2);
+    FormModel model(Control::Die1, {e2e::TextOf(w.die1), die1.first, die1.second},
+                    {e2e::TextOf(w.die2), die2.first, die2.second});
+    Look(model, FormModel(model));
+    return model;
+  }
+
   // Sends the burst's input at once, but for its clicks (see Click).
   void SendBurst() {
     std::vector<INPUT> pending;
@@ -167,6 +205,11 @@ class RandomInputTest : public RobustTest {
   std::size_t round = 0, burst = 0, bursts = 0;
   std::vector<Event> sent, sentBefore;
   Clock::time_point lastLook;
+  // What the last look read: both texts and both selections.
+  std::tuple<std::string, std::string, std::pair<DWORD, DWORD>, std::pair<DWORD, DWORD>> shown;
+  // The last change that EndRoll saw, after the last Start; the latest of the run.
+  std::optional<milliseconds> lastTick;
+  milliseconds latestTick{0};
 };
 
 TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesConsistent) {
@@ -177,11 +220,8 @@ TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesCons
   ASSERT_NO_FATAL_FAILURE(LaunchReady(DICE_COUNTED_EXE));
   report.seed = settings.seed;
 
-  lastLook = Clock::now();
-  const auto die1Selection = e2e::SelectionOf(w.die1), die2Selection = e2e::SelectionOf(w.die2);
-  FormModel model(Control::Die1, {e2e::TextOf(w.die1), die1Selection.first, die1Selection.second},
-                  {e2e::TextOf(w.die2), die2Selection.first, die2Selection.second});
-  ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model)));
+  FormModel model = ModelNow();
+  ASSERT_FALSE(HasFatalFailure());
   StormEvents events(settings.seed, LayoutOf(w));
   std::optional<Resources> warm;
 
@@ -195,16 +235,19 @@ TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesCons
     events.Begin(round, 0);
     const std::size_t startBursts =
         std::uniform_int_distribution<std::size_t>(20, 200)(events.Random());
-    std::optional<Clock::time_point> lastStart;
+    std::optional<Clock::time_point> lastStart, rollOver;
     for (;;) {
       const auto now = Clock::now();
       const bool mayStart = burst < startBursts && now < lastStarts;
       if (!mayStart && model.MayRoll() && now >= *lastStart + RollStopsWithin) {
-        sent.clear();
-        ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model), true));
+        lastTick.reset();
+        ASSERT_NO_FATAL_FAILURE(EndRoll(model, *lastStart));
+        if (lastTick) latestTick = std::max(latestTick, *lastTick);
+        rollOver = Clock::now();
       }
+      // Then input goes on for a while with the timer off.
       if (!mayStart && !model.MayRoll() &&
-          (!lastStart || now >= *lastStart + RollStopsWithin + NoTickFor))
+          (!lastStart || now >= (rollOver ? *rollOver : *lastStart + RollStopsWithin) + NoTickFor))
         break;
 
       ++burst;
@@ -240,13 +283,52 @@ TEST_F(RandomInputTest, StormOfKeysAndClicksKeepsTheFormAnsweringAndItsBoxesCons
     if (!warm) warm = Measure(program.Id());
   }
   std::cout << "random input: " << round << " rounds, " << bursts << " bursts, "
-            << events.Filtered() << " clicks thrown away; after the first round "
+            << events.Filtered() << " clicks thrown away; a roll's last change came at most "
+            << std::max(latestTick, RollStopsWithin).count()
+            << " ms after its last Start; after the first round "
             << DescribeGrowth(*report.start, *warm) << std::endl;
 
   report.end = Measure(program.Id());
   ASSERT_TRUE(warm);
   EXPECT_EQ(Growth(*warm, *report.end, {4, 512 * 1024}), "")
       << "grew after the first round: " << DescribeGrowth(*warm, *report.end);
+  ASSERT_NO_FATAL_FAILURE(CloseWith(w.form));
+}
+
+// A machine that holds the program up stretches its roll: the roll is over
+// when its boxes stand still, not when a quiet machine's would have been.
+TEST_F(RandomInputTest, ARollThatTheMachineHoldsUpEndsWhenItsBoxesStandStill) {
+  report.run = "held-up roll";
+  ASSERT_NO_FATAL_FAILURE(LaunchReady(DICE_COUNTED_EXE, false));
+  FormModel model = ModelNow();
+  ASSERT_FALSE(HasFatalFailure());
+  sent = {Event{Action::Enter}};
+  SendBurst();
+  ASSERT_TRUE(Settle(w.label1)) << "the program did not take Enter within 5 s";
+  const auto started = Clock::now();
+  ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model)));
+  sent.clear();
+
+  // Held up for 2 s a second into the roll, as a busy machine may do.
+  Sleep(1000);
+  const HANDLE thread =
+      OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(w.form, nullptr));
+  ASSERT_TRUE(thread) << "cannot hold the program up: error " << GetLastError();
+  const bool held = SuspendThread(thread) != static_cast<DWORD>(-1);
+  Sleep(2000);
+  if (held) ResumeThread(thread);
+  CloseHandle(thread);
+  ASSERT_TRUE(held) << "cannot hold the program up";
+
+  while (Clock::now() < started + RollStopsWithin) {
+    Sleep(10);
+    ASSERT_NO_FATAL_FAILURE(Look(model, FormModel(model)));
+  }
+  ASSERT_NO_FATAL_FAILURE(EndRoll(model, started));
+  ASSERT_TRUE(lastTick) << "the roll was over within " << RollStopsWithin.count()
+                        << " ms of Start: the hold did not stretch it";
+  EXPECT_GT(*lastTick, RollStopsWithin);
+  report.rolls = 1;
   ASSERT_NO_FATAL_FAILURE(CloseWith(w.form));
 }
 

@@ -48,20 +48,23 @@ Pair ReadPair(HWND die1, HWND die2) {
 PairWatch::PairWatch(HWND die1, HWND die2)
     : die1_(die1),
       die2_(die2),
+      lastPollBegan_(Clock::now()),
       shown_(ReadPair(die1, die2)),
       lastPoll_(Clock::now()),
       lastChange_(lastPoll_) {}
 
 void PairWatch::Poll() {
+  const auto began = Clock::now();
   Pair now = ReadPair(die1_, die2_);
   const auto at = Clock::now();
   longestGap_ = std::max(longestGap_, std::chrono::duration_cast<milliseconds>(at - lastPoll_));
   if (now != shown_) {
-    changes_.push_back({now, at, lastPoll_});
+    changes_.push_back({now, at, lastPollBegan_});
     shown_ = std::move(now);
     lastChange_ = at;
   }
   lastPoll_ = at;
+  lastPollBegan_ = began;
 }
 
 void PairWatch::PollFor(milliseconds time) {
@@ -88,6 +91,21 @@ std::vector<Pair> PairWatch::Pairs() const {
   return pairs;
 }
 
+std::vector<Pair> PairWatch::Rolled() const {
+  std::vector<Pair> pairs;
+  DealMatch match;
+  for (const Change& change : changes_) {
+    const std::size_t from = match.Fewest();
+    if (!match.Add(change)) {
+      pairs.push_back(change.shown);
+      continue;
+    }
+    for (std::size_t t = from + 1; t <= match.Fewest(); ++t)
+      if (Dealt(t) != Dealt(t - 1)) pairs.push_back(Dealt(t));
+  }
+  return pairs;
+}
+
 namespace {
 
 std::string Show(const Pair& p) { return "(" + p.first + "," + p.second + ")"; }
@@ -96,11 +114,21 @@ std::string Show(const Pair& p) { return "(" + p.first + "," + p.second + ")"; }
 
 bool DealMatch::Add(const PairWatch::Change& change) {
   ++added_;
-  // A tick comes every 100 ms; a watch that looked again within 90 ms saw
-  // every change, one that was held up for longer may have missed some.
-  const auto gap = std::chrono::duration_cast<milliseconds>(change.seen - change.before);
-  const std::size_t unseen =
-      gap < milliseconds(90) ? 0 : static_cast<std::size_t>(gap / milliseconds(50));
+  using std::chrono::duration_cast;
+  const auto gap = duration_cast<milliseconds>(change.seen - change.before);
+  std::size_t unseen = 0;
+  if (previous_) {
+    const auto spacing = duration_cast<milliseconds>(change.seen - *previous_);
+    const auto inLook = static_cast<std::size_t>((gap + milliseconds(109)) / milliseconds(100));
+    const auto inBeats =
+        spacing < milliseconds(10)
+            ? 0
+            : static_cast<std::size_t>((spacing - milliseconds(10)) / milliseconds(100));
+    unseen = std::min(inLook, inBeats);
+  } else if (gap >= milliseconds(90)) {
+    // The first change: the watch held up that long may have missed some.
+    unseen = static_cast<std::size_t>(gap / milliseconds(50));
+  }
   std::set<std::size_t> next;
   for (std::size_t from : ticks_) {
     std::size_t changes = 0;
@@ -119,6 +147,7 @@ bool DealMatch::Add(const PairWatch::Change& change) {
     return false;
   }
   ticks_ = std::move(next);
+  previous_ = change.before;
   return true;
 }
 

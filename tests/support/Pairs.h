@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <utility>
@@ -39,7 +40,8 @@ const Pair& Dealt(std::size_t ticks);
 Pair ReadPair(HWND die1, HWND die2);
 
 // Every change of the die boxes with the time it was first seen and the time
-// of the poll before it, which still saw the previous pair.
+// that the poll before it began, which still saw the previous pair: the
+// change came between the two.
 class PairWatch {
  public:
   PairWatch(HWND die1, HWND die2);
@@ -58,6 +60,10 @@ class PairWatch {
   const std::vector<Change>& Changes() const { return changes_; }
   // The pairs of the changes, in order.
   std::vector<Pair> Pairs() const;
+  // The pairs that the program showed: those of the changes, and between
+  // them each pair of the deal that the watch may have missed, by the rule
+  // of DealMatch; a change that fits the deal nowhere (typed text) as it is.
+  std::vector<Pair> Rolled() const;
   std::size_t Count() const { return changes_.size(); }
   const Pair& Shown() const { return shown_; }
   // When the last change was seen; the watch's start before the first.
@@ -67,6 +73,7 @@ class PairWatch {
 
  private:
   HWND die1_, die2_;
+  Clock::time_point lastPollBegan_;
   Pair shown_;
   Clock::time_point lastPoll_, lastChange_;
   milliseconds longestGap_{0};
@@ -76,7 +83,12 @@ class PairWatch {
 // Which numbers of ticks since launch the changes seen so far can stand
 // for. A tick whose pair equals the one before changes nothing, so a run of
 // equal pairs shows as one change; any other pair not seen is allowed only
-// where the watch was starved long enough to miss it.
+// where the watch can have missed it. Ticks keep to the timer's beat of
+// 100 ms however late each one is handled, and one handled late may be
+// followed by the next at once: so a look that took a while may have
+// missed one tick per beat that it spans and one more, but only as many as
+// fit in the beats since the change before (less 10 ms for the timer's own
+// jitter). A program that skips a pair at its beat never fits.
 class DealMatch {
  public:
   explicit DealMatch(std::set<std::size_t> ticks = {0}) : ticks_(std::move(ticks)) {}
@@ -94,6 +106,7 @@ class DealMatch {
 
  private:
   std::set<std::size_t> ticks_;
+  std::optional<Clock::time_point> previous_;  // when the look before the last change began
   std::size_t added_ = 0;
   std::string failure_;
 };

@@ -1,0 +1,20 @@
+#pragma once
+
+// The backend of the rules tests: the library's classes with no platform
+// under them (see HeadlessBackend.cpp).
+
+#include <string>
+#include <vector>
+
+#include "vcl/Controls.h"
+
+namespace headless {
+
+// What the platform was asked to do that a rule decides: "select all of Die1".
+std::vector<std::string>& Log();
+// The control with the focus, as the platform would know it.
+TWinControl*& FocusedControl();
+// The platform gives control the focus, for this cause.
+void Focus(TWinControl& control, TFocusCause cause);
+
+}  // namespace headless
