@@ -17,6 +17,9 @@ namespace hostile {
 namespace {
 
 using robust::milliseconds;
+using support::Clock;
+using support::SecondsBetween;
+using support::VisibleWindows;
 
 const std::string Exe = DICE_EXE;
 
@@ -41,6 +44,8 @@ struct Row {
   std::string name, what;
   Target target;
   std::function<void(HostileTest&, HWND)> forge;
+  // Forged in the middle of a roll, which must then run its course.
+  bool duringRoll = false;
 };
 
 void PrintTo(const Row& row, std::ostream* out) { *out << row.name; }
@@ -82,8 +87,20 @@ class HostileTest : public robust::RobustTest, public testing::WithParamInterfac
     return nullptr;
   }
 
+  // Waits for the roll that something started after `before` changes of
+  // the boxes, and for its end; false if none came or it never ended.
+  bool AwaitRoll(std::size_t before) {
+    return pairs->PollUntil([&] { return pairs->Count() > before; }, e2e::RollStartsWithin) &&
+           pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
+  }
+
   std::unique_ptr<OwnWindow> own;
   FaultWatch watch;
+  std::unique_ptr<robust::PairWatch> pairs;
+  // The pairs that the forgery itself rolled, as a click does.
+  std::size_t rolled = 0;
+  // Whether the forgery moved the focus, as a click on Start does.
+  bool focusMoved = false;
 
  protected:
   // Clicks Start and waits until the roll has come and gone; every change
@@ -112,8 +129,6 @@ class HostileTest : public robust::RobustTest, public testing::WithParamInterfac
     robust::RobustTest::TearDown();
     own.reset();
   }
-
-  std::unique_ptr<robust::PairWatch> pairs;
 };
 
 TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
@@ -127,7 +142,7 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
   // A timer's window lives while the timer runs: a row aimed at it forges
   // in the middle of a roll, which must then run its course, no tick more.
   std::size_t ticks = 0;
-  const bool midRoll = row.target == Target::Timer;
+  const bool midRoll = row.target == Target::Timer || row.duringRoll;
   if (midRoll) {
     watch.Step("the roll that the forgery meets");
     robust::Click(e2e::CenterOf(w.start), w.label1);
@@ -150,9 +165,12 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
       << (program.Running() ? ""
                             : "; the program ended with exit code " +
                                   std::to_string(program.ExitCode().value_or(0)));
+  EXPECT_TRUE(VisibleWindows(program.Id(), "#32770").empty())
+      << "an error box is up after " << row.what;
   pairs->Poll();
-  if (midRoll) {
-    pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
+  if (midRoll) pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
+  ticks += rolled;
+  if (midRoll || focusMoved) {
     robust::Click(e2e::CenterOf(w.die1), w.label1);
     ASSERT_NO_FATAL_FAILURE(AwaitFocusOn(w.die1, "Die1"));
   }
@@ -280,6 +298,109 @@ std::vector<Row> Rows() {
            std::string(Verb(how)) + " WM_TIMER(id 0x4141, lParam 0) to " + NameOf(target), target,
            [how](HostileTest& t, HWND window) { t.Deliver(how, window, WM_TIMER, 0x4141, 0); }});
     }
+  }
+
+  // A click that another program sends to the real Start, as assistive
+  // technology and test tools press a button: a click, which rolls as a
+  // user's does, each time, and the send returns at once.
+  struct SentClick {
+    std::string name, what;
+    Target target;
+    std::function<bool(HostileTest&, HWND)> send;  // false if it did not return
+  };
+  const auto startCommand = [](HostileTest& t) {
+    return std::pair<WPARAM, LPARAM>(MAKEWPARAM(GetDlgCtrlID(t.Resolve(Target::Start)), BN_CLICKED),
+                                     reinterpret_cast<LPARAM>(t.Resolve(Target::Start)));
+  };
+  for (const SentClick& click : std::vector<SentClick>{
+           {"ClickSentToStart", "BM_CLICK sent to bStart", Target::Start,
+            [](HostileTest&, HWND start) {
+              DWORD_PTR result = 0;
+              return SendMessageTimeoutA(start, BM_CLICK, 0, 0, SMTO_NORMAL, 2000, &result) != 0;
+            }},
+           {"StartsCommandSentToForm",
+            "WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), bStart) sent to TForm1", Target::Form,
+            [startCommand](HostileTest& t, HWND form) {
+              const auto [wParam, lParam] = startCommand(t);
+              DWORD_PTR result = 0;
+              return SendMessageTimeoutA(form, WM_COMMAND, wParam, lParam, SMTO_NORMAL, 2000,
+                                         &result) != 0;
+            }},
+           {"StartsCommandSentToFormAsANotification",
+            "WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), bStart) sent to TForm1 by "
+            "SendNotifyMessage",
+            Target::Form,
+            [startCommand](HostileTest& t, HWND form) {
+              const auto [wParam, lParam] = startCommand(t);
+              return SendNotifyMessageA(form, WM_COMMAND, wParam, lParam) != 0;
+            }},
+       }) {
+    rows.push_back({click.name + "Twice", click.what + ", twice", click.target,
+                    [click](HostileTest& t, HWND window) {
+                      for (const char* time : {"first", "second"}) {
+                        const std::size_t before = t.pairs->Count();
+                        ASSERT_TRUE(click.send(t, window))
+                            << click.what << " the " << time << " time: no answer within 2 s";
+                        ASSERT_TRUE(t.AwaitRoll(before))
+                            << click.what << " the " << time << " time rolled nothing";
+                        t.rolled += e2e::PairsPerRoll;
+                      }
+                      t.focusMoved = true;
+                    }});
+  }
+
+  // Ticks forged all through a roll: the roll keeps its pace, 21 pairs over
+  // the 20 periods between the first and the last (2 s). A tick of another
+  // id never counts; one of the timer's own id counts no sooner than three
+  // quarters of a period after the last, so the roll lasts 1.5 s at least.
+  struct ForgedTicks {
+    std::string name, what;
+    WPARAM id;
+    Delivery how;
+    bool everyWindow;
+    double leastSeconds;  // what the span between the first pair and the last must reach
+  };
+  for (const ForgedTicks& forged : std::vector<ForgedTicks>{
+           {"TicksOfItsIdPostedToEveryWindowThroughARoll",
+            "WM_TIMER(id 1, lParam 0) posted to the timer's window and every other window, "
+            "all through a roll",
+            1, Delivery::Posted, true, 1.4},
+           {"TicksOfItsIdSentThroughARoll",
+            "WM_TIMER(id 1, lParam 0) sent to the timer's window all through a roll", 1,
+            Delivery::Sent, false, 1.4},
+           {"TicksOfAnotherIdPostedThroughARoll",
+            "WM_TIMER(id 0x4141, lParam 0) posted to the timer's window all through a roll", 0x4141,
+            Delivery::Posted, false, 1.7},
+       }) {
+    rows.push_back(
+        {forged.name, forged.what, Target::Timer, [forged](HostileTest& t, HWND timer) {
+           std::vector<HWND> to{timer};
+           if (forged.everyWindow) {
+             for (const Target other : {Target::Form, Target::App, Target::Label1, Target::Label2,
+                                        Target::Die1, Target::Die2, Target::Start})
+               to.push_back(t.Resolve(other));
+           }
+           t.pairs->PollUntil(
+               [&] {
+                 for (const HWND window : to) {
+                   DWORD_PTR result = 0;
+                   if (forged.how == Delivery::Posted)
+                     PostMessageA(window, WM_TIMER, forged.id, 0);
+                   else
+                     SendMessageTimeoutA(window, WM_TIMER, forged.id, 0, SMTO_NORMAL, 500, &result);
+                 }
+                 return Clock::now() - t.pairs->LastChange() > e2e::Still;
+               },
+               e2e::RollEndsWithin);
+           const auto& changes = t.pairs->Changes();
+           ASSERT_GE(changes.size(), 2u) << "the roll showed " << changes.size() << " pairs";
+           // Between the first change seen and the poll before the last, at
+           // most the time between the two: a loaded machine only adds to it.
+           const double span = SecondsBetween(changes.front().seen, changes.back().before);
+           EXPECT_GE(span, forged.leastSeconds)
+               << "the roll's pairs came within " << span << " s, sooner than "
+               << forged.leastSeconds << " s";
+         }});
   }
 
   // What ends things when the program does it itself: a control or the

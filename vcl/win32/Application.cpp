@@ -12,7 +12,7 @@ constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
 // The hidden window that carries the title, the icon and the taskbar button,
 // and owns the main form.
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsForgedLifecycle(message)) return 0;
+  if (IsForgedLifecycle(window, message)) return 0;
   LRESULT result = 0;
   bool handled = false;
   Application->Guard([&] {

@@ -31,8 +31,9 @@ TForm* FormOf(HWND window);
 // The window procedure that a subclassed system control had.
 WNDPROC DefaultProcOf(HWND window);
 
-// Creation and destruction count only when the library does them to its
-// own window: any program can post or send a copy of the messages.
+// Creation and destruction count only when the system does them to our
+// window, on our call: any program can post or send a copy of the messages,
+// and may send one while we make a window in answer to a message of its own.
 // Held around every CreateWindowEx of one of our window classes.
 class TCreating {
  public:
@@ -45,11 +46,13 @@ class TCreating {
 
  private:
   TWinControl* FOuter;
+  HHOOK FHook;
+  std::size_t FFirst;
 };
 void DestroyOwnWindow(HWND window);
 // A creation or destruction message that the system did not send while the
 // library made or destroyed a window: every window procedure of ours drops it.
-bool IsForgedLifecycle(UINT message);
+bool IsForgedLifecycle(HWND window, UINT message);
 // At the system's WM_NCDESTROY: the window leaves the table, its control
 // forgets it.
 void RemoveWindow(HWND window);

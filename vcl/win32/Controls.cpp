@@ -18,7 +18,7 @@ bool FocusByMouse = false;
 // The system's controls, subclassed: we follow their focus and destruction.
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const WNDPROC defaultProc = DefaultProcOf(window);
-  if (IsForgedLifecycle(message)) return 0;
+  if (IsForgedLifecycle(window, message)) return 0;
   switch (message) {
     case WM_CLOSE:
       return 0;  // a control is not closed on its own: the system would destroy it

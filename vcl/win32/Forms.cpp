@@ -47,7 +47,7 @@ LRESULT FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsForgedLifecycle(message)) return 0;
+  if (IsForgedLifecycle(window, message)) return 0;
   if (message == WM_NCCREATE) {
     if (TWinControl* form = TCreating::Control()) AddWindow(window, *form, DefWindowProcW);
   } else if (message == WM_NCDESTROY) {

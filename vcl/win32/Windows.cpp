@@ -1,6 +1,7 @@
 // The library's windows: the table that finds a window's object, and the
 // creation and destruction that count.
 #include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "vcl/Controls.h"
@@ -29,13 +30,41 @@ const TWindowEntry* Find(HWND window) {
   return found == windows.end() ? nullptr : &*found;
 }
 
-int Creating = 0;
-TWinControl* CreatingControl = nullptr;
-int Destroying = 0;
+// A few windows at a time, in storage that no static destructor takes
+// away before the last window of the program goes.
+struct TWindowStack {
+  HWND Windows[16];
+  std::size_t Count = 0;
+  bool Push(HWND window) {
+    if (Count == std::size(Windows)) return false;
+    Windows[Count++] = window;
+    return true;
+  }
+  bool Holds(HWND window) const {
+    return std::find(Windows, Windows + Count, window) != Windows + Count;
+  }
+};
 
-// Sent by another thread or process: never the system's own creation or
-// destruction of our window, which comes on our thread.
-bool FromOtherThread() { return InSendMessageEx(nullptr) != ISMEX_NOSEND; }
+TWinControl* CreatingControl = nullptr;
+// The windows that the system makes on this thread while a CreateWindowEx
+// of ours runs, as its CBT hook tells them before they get any message, and
+// the windows whose destruction we asked for.
+TWindowStack Creating, Destroying;
+
+LRESULT CALLBACK NoteCreation(int code, WPARAM window, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) Creating.Push(reinterpret_cast<HWND>(window));
+  return CallNextHookEx(nullptr, code, window, lParam);
+}
+
+// A child goes with its parent, an owned window with its owner.
+bool IsDestroying(HWND window) {
+  for (HWND w = window; w;
+       w = (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) ? GetAncestor(w, GA_PARENT)
+                                                     : GetWindow(w, GW_OWNER)) {
+    if (Destroying.Holds(w)) return true;
+  }
+  return false;
+}
 
 bool IsLifecycle(UINT message) {
   return message == WM_NCCREATE || message == WM_CREATE || message == WM_DESTROY ||
@@ -74,26 +103,30 @@ WNDPROC DefaultProcOf(HWND window) {
   return entry ? entry->DefaultProc : DefWindowProcW;
 }
 
-TCreating::TCreating(TWinControl* control) : FOuter(CreatingControl) {
-  ++Creating;
+TCreating::TCreating(TWinControl* control)
+    : FOuter(CreatingControl),
+      FHook(SetWindowsHookExW(WH_CBT, NoteCreation, nullptr, GetCurrentThreadId())),
+      FFirst(Creating.Count) {
+  // Without the hook no creation counts, and CreateWindowEx fails.
   CreatingControl = control;
 }
 TCreating::~TCreating() {
-  --Creating;
+  if (FHook) UnhookWindowsHookEx(FHook);
+  Creating.Count = FFirst;
   CreatingControl = FOuter;
 }
 TWinControl* TCreating::Control() { return CreatingControl; }
 
 void DestroyOwnWindow(HWND window) {
-  ++Destroying;
+  const bool held = Destroying.Push(window);
   DestroyWindow(window);
-  --Destroying;
+  if (held) --Destroying.Count;
 }
 
-bool IsForgedLifecycle(UINT message) {
+bool IsForgedLifecycle(HWND window, UINT message) {
   if (!IsLifecycle(message)) return false;
   // A window that fails to be made is destroyed on the way: both count.
-  return (Creating == 0 && Destroying == 0) || FromOtherThread();
+  return !Creating.Holds(window) && !IsDestroying(window);
 }
 
 namespace {
