@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iostream>
+#include <optional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -94,18 +96,40 @@ class HostileTest : public robust::RobustTest, public testing::WithParamInterfac
            pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
   }
 
+#ifdef FLOOR_EXE
+  // The floor, bare Win32, takes the same flood of clicks on its own Start:
+  // how long it takes to drain it, if it does.
+  std::optional<FloodTimes> FloorDrain(std::size_t count) {
+    support::Process floor;
+    if (!floor.Start(FLOOR_EXE)) return std::nullopt;
+    const HWND window = support::AwaitVisibleWindow(floor.Id(), "TFloor", milliseconds(10000));
+    HWND start = nullptr;
+    for (const HWND child : support::Children(window))
+      if (support::ClassOf(child) == "Button") start = child;
+    if (!start) return std::nullopt;
+    const auto drained = Flood(window, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(start), BN_CLICKED),
+                               reinterpret_cast<LPARAM>(start), count, window, milliseconds(60000));
+    PostMessageA(window, WM_CLOSE, 0, 0);
+    floor.WaitForExit(milliseconds(10000));
+    return drained;
+  }
+#endif
+
   std::unique_ptr<OwnWindow> own;
   FaultWatch watch;
   std::unique_ptr<robust::PairWatch> pairs;
-  // The pairs that the forgery itself rolled, as a click does.
-  std::size_t rolled = 0;
+  // The pairs that the forgery itself rolled, as a click does: at least
+  // rolled, and as many as rolled + rolledSpread where the watch could not
+  // tell.
+  std::size_t rolled = 0, rolledSpread = 0;
   // Whether the forgery moved the focus, as a click on Start does.
   bool focusMoved = false;
 
  protected:
   // Clicks Start and waits until the roll has come and gone; every change
-  // since launch must fit the deal, ending `ticks` pairs in.
-  void RollTo(std::size_t ticks, const std::string& after) {
+  // since launch must fit the deal, ending `ticks` pairs in, give or take
+  // spread more.
+  void RollTo(std::size_t ticks, std::size_t spread, const std::string& after) {
     const std::size_t before = pairs->Count();
     robust::Click(e2e::CenterOf(w.start), w.label1);
     pairs->PollUntil([&] { return pairs->Count() > before; }, e2e::RollStartsWithin);
@@ -117,7 +141,7 @@ class HostileTest : public robust::RobustTest, public testing::WithParamInterfac
       shown += " (" + change.shown.first + "," + change.shown.second + ")";
       fits = fits && match.Add(change);
     }
-    ASSERT_TRUE(fits && match.Within(ticks, ticks))
+    ASSERT_TRUE(fits && match.Within(ticks, ticks + spread))
         << "after " << after << ", a click on Start: " << match.Failure()
         << "; the boxes showed since launch:" << shown;
   }
@@ -188,7 +212,7 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
   pairs->Poll();
 
   watch.Step("the roll after " + row.what);
-  ASSERT_NO_FATAL_FAILURE(RollTo(ticks + e2e::PairsPerRoll, row.what));
+  ASSERT_NO_FATAL_FAILURE(RollTo(ticks + e2e::PairsPerRoll, rolledSpread, row.what));
 
   watch.Step("WM_CLOSE after " + row.what);
   CloseWith(w.form);
@@ -348,6 +372,55 @@ std::vector<Row> Rows() {
                       t.focusMoved = true;
                     }});
   }
+
+  // A flood of posted clicks: the program drains it as fast as the floor
+  // drains the same, give or take a second (Wine hands out no tick while a posted message
+  // waits, so a program slower than the poster never ticks), the roll runs
+  // 21 pairs from the last click, and Enter rolls after it.
+  constexpr std::size_t FloodSize = 100000;
+  rows.push_back(
+      {"StartsCommandPosted100000Times",
+       "WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), bStart) posted 100,000 times to TForm1",
+       Target::Form, [startCommand](HostileTest& t, HWND form) {
+         std::optional<FloodTimes> floor;
+#ifdef FLOOR_EXE
+         floor = t.FloorDrain(FloodSize);
+         ASSERT_TRUE(floor) << "the floor did not drain the flood";
+#endif
+         const auto [wParam, lParam] = startCommand(t);
+         const auto drained = Flood(form, WM_COMMAND, wParam, lParam, FloodSize,
+                                    t.Resolve(Target::Label1), milliseconds(120000));
+         ASSERT_TRUE(drained) << "the program did not drain the flood within 2 min";
+         // How far behind the poster each program fell: none, for one that keeps up.
+         const auto describe = [](const FloodTimes& times) {
+           return std::to_string(times.drainAfter.count()) + " ms after the last post (posted in " +
+                  std::to_string(times.posting.count()) + " ms)";
+         };
+         std::cout << FloodSize << " posted clicks drained " << describe(*drained)
+                   << (floor ? "; the floor's " + describe(*floor) : "") << std::endl;
+         if (floor) {
+           EXPECT_LE(drained->drainAfter, floor->drainAfter + milliseconds(1000))
+               << "the program drained the flood " << describe(*drained) << ", the floor "
+               << describe(*floor);
+         }
+         ASSERT_TRUE(t.pairs->PollUntil([&] { return t.pairs->Count() > 0; },
+                                        e2e::RollStartsWithin))
+             << "no roll after the flood";
+         ASSERT_TRUE(t.pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin))
+             << "the roll after the flood never ended";
+         robust::DealMatch match;
+         ASSERT_TRUE(match.Follow(*t.pairs)) << match.Failure();
+         ASSERT_GE(match.Fewest(), e2e::PairsPerRoll)
+             << "the roll ended " << robust::Describe(match.Ticks()) << " pairs after launch";
+         t.rolled = match.Fewest();
+         t.rolledSpread = match.Most() - match.Fewest();
+
+         const std::size_t before = t.pairs->Count();
+         ASSERT_TRUE(e2e::BringToFront(form)) << "cannot bring the form to the front";
+         robust::Send(robust::Chord(VK_RETURN));
+         ASSERT_TRUE(t.AwaitRoll(before)) << "Enter after the flood rolled nothing";
+         t.rolled += e2e::PairsPerRoll;
+       }});
 
   // Ticks forged all through a roll: the roll keeps its pace, 21 pairs over
   // the 20 periods between the first and the last (2 s). A tick of another

@@ -29,13 +29,14 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
         break;
     }
   });
-  return handled ? result : DefWindowProcW(window, message, wParam, lParam);
+  return handled ? result : CallDefault(DefWindowProcW, window, message, wParam, lParam);
 }
 
 void DestroyApplicationWindow(void* window) { DestroyOwnWindow(static_cast<HWND>(window)); }
 
 // One message of a loop of ours: the form's keys first, then the window's own.
-void Dispatch(const MSG& message) {
+void Dispatch(MSG& message) {
+  Screen(message);
   bool handled = false;
   Application->Guard([&] { handled = IsFormKey(message); });
   if (handled) return;
@@ -68,7 +69,6 @@ std::string TApplication::ResourceText(std::string_view name) {
 
 void TApplication::InitializePlatform() {
   RestrictDllSearch();
-  ScreenPostedMessages();
   RegisterWindowClass(ApplicationWindowClass, ApplicationProc, ApplicationIcon(), nullptr);
   HWND window;
   {
@@ -150,5 +150,6 @@ void TApplication::ErrorBox(const std::string& text) noexcept {
                        IsWindowVisible(static_cast<HWND>(FMainForm->Handle()))
                    ? static_cast<HWND>(FMainForm->Handle())
                    : static_cast<HWND>(Handle());
+  TSystemLoop loop;
   MessageBoxW(owner, Widen(text).c_str(), Widen(FTitle).c_str(), MB_OK | MB_ICONERROR);
 }

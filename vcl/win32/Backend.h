@@ -71,9 +71,25 @@ HICON ApplicationIcon();
 HINSTANCE Instance();
 // Before anything loads a DLL on the program's behalf.
 void RestrictDllSearch();
-// Every message that the thread takes from its queue, in any loop, passes
-// this first: timer messages with a callback and lifecycle messages, which
-// only come posted when forged, become WM_NULL.
-void ScreenPostedMessages();
+// What only comes posted when forged becomes WM_NULL: a timer message with
+// a callback, a creation or destruction message, a paint with a device
+// context, a print message. Every loop of ours screens each message that it
+// takes from the queue.
+void Screen(MSG& message);
+// Held while the system may run a loop of its own on our thread (a menu, a
+// move or a size, a message box): a hook screens that loop's messages
+// meanwhile. One on the thread for good would cost each message two more
+// calls into the system (under Wine, two round trips to its server), and a
+// flood of posted messages would outrun the program.
+class TSystemLoop {
+ public:
+  TSystemLoop();
+  ~TSystemLoop();
+  TSystemLoop(const TSystemLoop&) = delete;
+  TSystemLoop& operator=(const TSystemLoop&) = delete;
+};
+// A window procedure's default, in a TSystemLoop for a message whose
+// default handling may run a loop.
+LRESULT CallDefault(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 [[noreturn]] void RaiseLastError(std::string_view what);

@@ -42,7 +42,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       RemoveWindow(window);
       return CallWindowProcW(defaultProc, window, message, wParam, lParam);
   }
-  return CallWindowProcW(defaultProc, window, message, wParam, lParam);
+  return CallDefault(defaultProc, window, message, wParam, lParam);
 }
 
 }  // namespace

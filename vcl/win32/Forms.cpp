@@ -43,7 +43,7 @@ LRESULT FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM lParam) {
       }
       break;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return CallDefault(DefWindowProcW, window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -60,7 +60,7 @@ LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARA
     case WM_CLOSE:
       return 0;  // the system would destroy the window, and the timer with it
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return CallDefault(DefWindowProcW, window, message, wParam, lParam);
 }
 
 void StopTicks(void* running) {

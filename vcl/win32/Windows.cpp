@@ -129,26 +129,61 @@ bool IsForgedLifecycle(HWND window, UINT message) {
   return !Creating.Holds(window) && !IsDestroying(window);
 }
 
+void Screen(MSG& message) {
+  switch (message.message) {
+    case WM_TIMER:
+      // DispatchMessage would call its lParam as a function: ours have
+      // none. Windows checks such callbacks; Wine does not.
+      if (message.lParam) message.message = WM_NULL;
+      break;
+    case WM_PAINT:
+      // The system's own carries no device context: a control would draw
+      // on whatever handle a copy names.
+      if (message.wParam) message.message = WM_NULL;
+      break;
+    case WM_PRINT:
+    case WM_PRINTCLIENT:  // only ever sent
+      message.message = WM_NULL;
+      break;
+    default:
+      if (IsLifecycle(message.message)) message.message = WM_NULL;
+  }
+}
+
 namespace {
 
 LRESULT CALLBACK ScreenMessage(int code, WPARAM removing, LPARAM lParam) {
-  if (code == HC_ACTION && removing == PM_REMOVE) {
-    auto& message = *reinterpret_cast<MSG*>(lParam);
-    // DispatchMessage would call a WM_TIMER's lParam as a function: ours
-    // have none. Windows checks such callbacks; Wine does not.
-    if ((message.message == WM_TIMER && message.lParam) || IsLifecycle(message.message)) {
-      message.message = WM_NULL;
-    }
-  }
+  if (code == HC_ACTION && removing == PM_REMOVE) Screen(*reinterpret_cast<MSG*>(lParam));
   return CallNextHookEx(nullptr, code, removing, lParam);
+}
+
+int SystemLoops = 0;
+HHOOK SystemLoopHook = nullptr;
+
+// The messages whose default handling may run a loop of the system's: the
+// system menu, a move or a size, a context menu, the taskbar's request for
+// the system menu.
+bool MayRunALoop(UINT message) {
+  return message == WM_SYSCOMMAND || message == WM_CONTEXTMENU || message == 0x0313;
 }
 
 }  // namespace
 
-void ScreenPostedMessages() {
-  // For this thread only, and so in every loop it runs: ours, the error
-  // box's, a menu's.
-  if (!SetWindowsHookExW(WH_GETMESSAGE, ScreenMessage, nullptr, GetCurrentThreadId())) {
-    RaiseLastError("Cannot screen the program's messages");
+TSystemLoop::TSystemLoop() {
+  if (SystemLoops++ == 0) {
+    SystemLoopHook = SetWindowsHookExW(WH_GETMESSAGE, ScreenMessage, nullptr, GetCurrentThreadId());
   }
+}
+
+TSystemLoop::~TSystemLoop() {
+  if (--SystemLoops == 0 && SystemLoopHook) {
+    UnhookWindowsHookEx(SystemLoopHook);
+    SystemLoopHook = nullptr;
+  }
+}
+
+LRESULT CallDefault(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (!MayRunALoop(message)) return CallWindowProcW(procedure, window, message, wParam, lParam);
+  TSystemLoop loop;
+  return CallWindowProcW(procedure, window, message, wParam, lParam);
 }
