@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <iostream>
 #include <optional>
 #include <memory>
@@ -24,6 +25,8 @@ using support::SecondsBetween;
 using support::VisibleWindows;
 
 const std::string Exe = DICE_EXE;
+
+constexpr LPARAM LogOff = static_cast<LPARAM>(ENDSESSION_LOGOFF);
 
 enum class Target { Form, App, Label1, Label2, Die1, Die2, Start, Timer };
 
@@ -116,6 +119,7 @@ class HostileTest : public robust::RobustTest, public testing::WithParamInterfac
 #endif
 
   std::unique_ptr<OwnWindow> own;
+  std::map<std::string, support::Box> boxes;  // each control's at launch
   FaultWatch watch;
   std::unique_ptr<robust::PairWatch> pairs;
   // The pairs that the forgery itself rolled, as a click does: at least
@@ -162,6 +166,8 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
   ASSERT_NO_FATAL_FAILURE(LaunchReady(Exe, false));
   ASSERT_TRUE(watch.Attach(program.Id())) << watch.Error();
   pairs = std::make_unique<robust::PairWatch>(w.die1, w.die2);
+  for (const auto& control : e2e::FormLayout)
+    boxes[control.name] = support::BoxInClient(w.*control.handle, w.form);
 
   // A timer's window lives while the timer runs: a row aimed at it forges
   // in the middle of a roll, which must then run its course, no tick more.
@@ -191,6 +197,22 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
                                   std::to_string(program.ExitCode().value_or(0)));
   EXPECT_TRUE(VisibleWindows(program.Id(), "#32770").empty())
       << "an error box is up after " << row.what;
+  // Wine shows a window that comes back from its taskbar button a moment
+  // after it is told.
+  e2e::WaitUntil(
+      [&] {
+        for (const auto& control : e2e::FormLayout)
+          if (!IsWindowVisible(w.*control.handle)) return false;
+        return true;
+      },
+      milliseconds(3000));
+  for (const auto& control : e2e::FormLayout) {
+    const HWND window = w.*control.handle;
+    EXPECT_TRUE(IsWindowVisible(window) && !IsIconic(window) &&
+                support::BoxInClient(window, w.form) == boxes[control.name])
+        << "after " << row.what << ", " << control.name << " is "
+        << (IsIconic(window) ? "minimized" : IsWindowVisible(window) ? "moved" : "hidden");
+  }
   pairs->Poll();
   if (midRoll) pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
   ticks += rolled;
@@ -216,6 +238,43 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
 
   watch.Step("WM_CLOSE after " + row.what);
   CloseWith(w.form);
+}
+
+// The system's log-off: asked, then told, the program ends as when its
+// window is closed, with exit code 0 and no error box.
+class LogOffTest : public robust::RobustTest {
+ protected:
+  void TearDown() override {
+    watch.Stop();
+    for (const auto& fault : watch.Faults()) ADD_FAILURE() << "log-off: " << fault.Describe();
+    robust::RobustTest::TearDown();
+  }
+  FaultWatch watch;
+};
+
+TEST_F(LogOffTest, EndsTheProgramWithExitCode0) {
+  report.run = "hostile log-off";
+  ASSERT_NO_FATAL_FAILURE(LaunchReady(Exe, false));
+  ASSERT_TRUE(watch.Attach(program.Id())) << watch.Error();
+  for (const HWND window : {w.app, w.form}) {
+    DWORD_PTR answer = 0;
+    ASSERT_TRUE(SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, LogOff, SMTO_NORMAL,
+                                    2000, &answer));
+    EXPECT_EQ(answer, 1u) << "the program refuses the log-off";
+  }
+  watch.Step("WM_ENDSESSION(TRUE)");
+  for (const HWND window : {w.app, w.form}) {
+    DWORD_PTR answer = 0;
+    SendMessageTimeoutA(window, WM_ENDSESSION, TRUE, LogOff, SMTO_NORMAL, 2000, &answer);
+  }
+  closed = true;
+  bool errorBox = false;
+  const auto end = Clock::now() + milliseconds(10000);
+  while (!program.WaitForExit(milliseconds(10)) && Clock::now() < end)
+    errorBox = errorBox || !VisibleWindows(program.Id(), "#32770").empty();
+  EXPECT_FALSE(errorBox) << "an error box came up at the log-off";
+  ASSERT_FALSE(program.Running()) << "still running 10 s after WM_ENDSESSION(TRUE)";
+  EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(0));
 }
 
 std::string HexName(std::uintptr_t value) { return Hex(value).substr(2); }
@@ -475,6 +534,113 @@ std::vector<Row> Rows() {
                << forged.leastSeconds << " s";
          }});
   }
+
+  // A paint or print message posted with a device context, which the system
+  // never posts; then the focus comes and goes, where an edit box draws again.
+  for (const Target target : {Target::Die1, Target::Die2}) {
+    for (const auto& [message, name] : {std::pair<UINT, const char*>{WM_PAINT, "WM_PAINT"},
+                                        {WM_PRINTCLIENT, "WM_PRINTCLIENT"},
+                                        {WM_PRINT, "WM_PRINT"}}) {
+      rows.push_back({std::string(name).substr(3) + "WithADeviceContextTo" + ShortName(target) +
+                          "Posted",
+                      std::string("posted ") + name + "(" +
+                          Hex(static_cast<std::uintptr_t>(Bogus)) + ", PRF_CLIENT) to " +
+                          NameOf(target) + ", then Tab and Shift+Tab",
+                      target, [message](HostileTest& t, HWND window) {
+                        t.Deliver(Delivery::Posted, window, message, Bogus, PRF_CLIENT);
+                        // Posted first, so taken before the keys.
+                        robust::Send(robust::Chord(VK_TAB));
+                        robust::Send(robust::Chord(VK_TAB, {VK_SHIFT}));
+                      }});
+    }
+  }
+
+  // Text far longer than anything shown, sent as any program may: taken or
+  // refused, and the send returns. Under Wine 8 a text of 1 MB sent to
+  // another process never arrives (the floor dies of it): that send may time
+  // out, and the program must go on.
+  for (const Target target : {Target::Form, Target::Die1}) {
+    for (const auto& [kilobytes, mustAnswer] : {std::pair<std::size_t, bool>{256, true}, {1024, false}}) {
+      rows.push_back({"Text" + std::to_string(kilobytes) + "KBSentTo" + ShortName(target),
+                      "WM_SETTEXT of " + std::to_string(kilobytes) + " KB sent to " +
+                          NameOf(target),
+                      target, [kilobytes, mustAnswer](HostileTest&, HWND window) {
+                        const std::string text(kilobytes << 10, 'x');
+                        DWORD_PTR result = 0;
+                        const bool answered = SendMessageTimeoutA(
+                            window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                            SMTO_NORMAL, mustAnswer ? 10000 : 5000, &result);
+                        EXPECT_TRUE(answered || !mustAnswer) << "no answer within 10 s";
+                      }});
+    }
+  }
+
+  // The system menu's commands, posted to each window: the program is
+  // minimized and restored as by its title bar, and no control goes.
+  for (const Target target : {Target::Form, Target::App, Target::Label1, Target::Label2,
+                              Target::Die1, Target::Die2, Target::Start, Target::Timer}) {
+    rows.push_back({std::string("MinimizeThenRestoreTo") + ShortName(target) + "Posted",
+                    std::string("posted WM_SYSCOMMAND(SC_MINIMIZE), then SC_RESTORE, to ") +
+                        NameOf(target),
+                    target, [](HostileTest& t, HWND window) {
+                      t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                      t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_RESTORE, 0);
+                    }});
+  }
+  for (const Target target : {Target::Label1, Target::Die1, Target::Start}) {
+    rows.push_back(
+        {std::string("MinimizeTo") + ShortName(target) + "Posted",
+         std::string("posted WM_SYSCOMMAND(SC_MINIMIZE) to ") + NameOf(target), target,
+         [](HostileTest& t, HWND window) {
+           t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+         }});
+  }
+
+  // Another program that shares the program's input state for a while.
+  rows.push_back({"InputAttachedByAnotherProgram",
+                  "AttachThreadInput from another program to the program's thread, and back",
+                  Target::Form, [](HostileTest&, HWND form) {
+                    const DWORD thread = GetWindowThreadProcessId(form, nullptr);
+                    ASSERT_TRUE(AttachThreadInput(GetCurrentThreadId(), thread, TRUE))
+                        << "the system refused to attach: error " << GetLastError();
+                    EXPECT_NE(GetFocus(), nullptr) << "no focus seen through the attached input";
+                    Sleep(200);
+                    ASSERT_TRUE(AttachThreadInput(GetCurrentThreadId(), thread, FALSE));
+                  }});
+
+  // Fifty programs at once, each up and answering, each closed again.
+  rows.push_back(
+      {"FiftyInstancesAtOnce", "49 more instances of Dice.exe started at once and closed",
+       Target::Form, [](HostileTest& t, HWND) {
+         std::vector<std::unique_ptr<support::Process>> others;
+         for (int i = 0; i < 49; ++i) {
+           others.push_back(std::make_unique<support::Process>());
+           ASSERT_TRUE(others.back()->Start(Exe)) << "instance " << i + 2 << " did not start";
+         }
+         for (std::size_t i = 0; i < others.size(); ++i) {
+           const HWND form =
+               support::AwaitVisibleWindow(others[i]->Id(), "TForm1", milliseconds(30000));
+           ASSERT_NE(form, nullptr) << "instance " << i + 2 << " shows no form";
+           EXPECT_TRUE(support::Answers(form, milliseconds(5000)))
+               << "instance " << i + 2 << " does not answer";
+           PostMessageA(form, WM_CLOSE, 0, 0);
+         }
+         for (std::size_t i = 0; i < others.size(); ++i) {
+           EXPECT_TRUE(others[i]->WaitForExit(milliseconds(30000)))
+               << "instance " << i + 2 << " still runs after WM_CLOSE";
+           EXPECT_EQ(others[i]->ExitCode(), std::optional<DWORD>(0))
+               << "instance " << i + 2 << "'s exit code";
+         }
+         (void)t;
+       }});
+
+  // A log-off that another program cancels: the program goes on.
+  rows.push_back({"EndSessionCancelledToFormSent",
+                  "WM_QUERYENDSESSION, then WM_ENDSESSION(FALSE), sent to TForm1", Target::Form,
+                  [](HostileTest& t, HWND form) {
+                    t.Deliver(Delivery::Sent, form, WM_QUERYENDSESSION, 0, LogOff);
+                    t.Deliver(Delivery::Sent, form, WM_ENDSESSION, FALSE, LogOff);
+                  }});
 
   // What ends things when the program does it itself: a control or the
   // timer is never closed (the system would destroy its window), and only

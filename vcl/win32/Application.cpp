@@ -18,10 +18,17 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
   Application->Guard([&] {
     switch (message) {
       case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window)) {
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+          Application->Minimize();
+          handled = true;
+        } else if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window)) {
           Application->Restore();
           handled = true;
         }
+        break;
+      case WM_ENDSESSION:
+        if (wParam) Application->Terminate();  // the session ends: as when the window closes
+        handled = true;
         break;
       case WM_CLOSE:
         if (TForm* form = Application->MainForm()) form->Close();

@@ -89,7 +89,8 @@ class TSystemLoop {
   TSystemLoop& operator=(const TSystemLoop&) = delete;
 };
 // A window procedure's default, in a TSystemLoop for a message whose
-// default handling may run a loop.
+// default handling may run a loop; a text longer than a user may type is
+// refused.
 LRESULT CallDefault(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 [[noreturn]] void RaiseLastError(std::string_view what);

@@ -22,6 +22,18 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
   switch (message) {
     case WM_CLOSE:
       return 0;  // a control is not closed on its own: the system would destroy it
+    case WM_SYSCOMMAND:
+      // The system sends the window commands to a top-level window alone:
+      // a control would be minimized, maximized or moved inside the form.
+      switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+        case SC_MAXIMIZE:
+        case SC_RESTORE:
+        case SC_SIZE:
+        case SC_MOVE:
+          return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       FocusByMouse = true;

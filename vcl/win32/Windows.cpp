@@ -1,6 +1,7 @@
 // The library's windows: the table that finds a window's object, and the
 // creation and destruction that count.
 #include <algorithm>
+#include <cwchar>
 #include <iterator>
 #include <vector>
 
@@ -183,6 +184,14 @@ TSystemLoop::~TSystemLoop() {
 }
 
 LRESULT CallDefault(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Longer than a user may type into an edit box (its default limit): only
+  // another program sends such a text, which the system's windows take
+  // minutes to lay out under Wine.
+  constexpr std::size_t LongestText = 32767;
+  if (message == WM_SETTEXT && lParam &&
+      wcsnlen(reinterpret_cast<const wchar_t*>(lParam), LongestText + 1) > LongestText) {
+    return FALSE;
+  }
   if (!MayRunALoop(message)) return CallWindowProcW(procedure, window, message, wParam, lParam);
   TSystemLoop loop;
   return CallWindowProcW(procedure, window, message, wParam, lParam);
