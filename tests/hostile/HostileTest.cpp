@@ -481,6 +481,24 @@ std::vector<Row> Rows() {
          t.rolled += e2e::PairsPerRoll;
        }});
 
+  // A command with Start's real handle and another notification than a
+  // click: the button told its parent something else, and nothing rolls.
+  for (const auto& [code, name] : {std::pair<WORD, const char*>{BN_SETFOCUS, "BN_SETFOCUS"},
+                                   {BN_DBLCLK, "BN_DBLCLK"},
+                                   {0x4141, "0x4141"}}) {
+    for (const Delivery how : {Delivery::Posted, Delivery::Sent}) {
+      rows.push_back({std::string("StartsCommandWithCode") + (code == 0x4141 ? "4141" : name + 3) +
+                          VerbName(how),
+                      std::string(Verb(how)) + " WM_COMMAND(MAKEWPARAM(bStart's id, " + name +
+                          "), bStart) to TForm1",
+                      Target::Form, [code, how](HostileTest& t, HWND form) {
+                        const HWND start = t.Resolve(Target::Start);
+                        t.Deliver(how, form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(start), code),
+                                  reinterpret_cast<LPARAM>(start));
+                      }});
+    }
+  }
+
   // Ticks forged all through a roll: the roll keeps its pace, 21 pairs over
   // the 20 periods between the first and the last (2 s). A tick of another
   // id never counts; one of the timer's own id counts no sooner than three
