@@ -197,6 +197,12 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
                                   std::to_string(program.ExitCode().value_or(0)));
   EXPECT_TRUE(VisibleWindows(program.Id(), "#32770").empty())
       << "an error box is up after " << row.what;
+  // A roll that the forgery set off shows its first pair a period after it.
+  pairs->PollFor(milliseconds(300));
+  if (!midRoll && rolled == 0) {
+    EXPECT_EQ(pairs->Count(), 0u) << "the boxes changed after " << row.what
+                                  << ", which clicks nothing";
+  }
   // Wine shows a window that comes back from its taskbar button a moment
   // after it is told.
   e2e::WaitUntil(
@@ -495,6 +501,9 @@ std::vector<Row> Rows() {
                         const HWND start = t.Resolve(Target::Start);
                         t.Deliver(how, form, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(start), code),
                                   reinterpret_cast<LPARAM>(start));
+                        EXPECT_FALSE(t.pairs->PollUntil([&] { return t.pairs->Count() > 0; },
+                                                        e2e::RollStartsWithin))
+                            << "it rolled";
                       }});
     }
   }
