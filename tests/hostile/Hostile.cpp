@@ -151,6 +151,25 @@ HWND MessageWindowOf(DWORD processId, const char* className) {
   return nullptr;
 }
 
+std::optional<FloodTimes> Flood(HWND to, UINT message, WPARAM wParam, LPARAM lParam,
+                                               std::size_t count, HWND paintable,
+                                               std::chrono::milliseconds timeout) {
+  using Clock = std::chrono::steady_clock;
+  const auto start = Clock::now();
+  for (std::size_t i = 0; i < count; ++i)
+    if (!PostMessageA(to, message, wParam, lParam)) return std::nullopt;
+  const auto posted = Clock::now();
+  InvalidateRect(paintable, nullptr, FALSE);
+  const auto end = posted + timeout;
+  while (GetUpdateRect(paintable, nullptr, FALSE)) {
+    if (Clock::now() >= end || !IsWindow(paintable)) return std::nullopt;
+    Sleep(1);
+  }
+  using std::chrono::duration_cast, std::chrono::milliseconds;
+  return FloodTimes{duration_cast<milliseconds>(posted - start),
+                    duration_cast<milliseconds>(Clock::now() - posted)};
+}
+
 OwnWindow::OwnWindow(LONG_PTR userData) {
   window_ = CreateWindowExA(0, "STATIC", "", 0, 0, 0, 0, 0, nullptr, nullptr,
                             GetModuleHandleA(nullptr), nullptr);

@@ -7,7 +7,10 @@
 #include <windows.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -76,5 +79,17 @@ class OwnWindow {
 };
 
 std::string Hex(std::uintptr_t value);
+
+// A flood of one message posted to a window of another program as fast as
+// the system takes it, and how long that program's thread took to drain its
+// queue after the last post: a repaint of paintable comes only once no
+// posted message waits. Nothing if the system refused a post or the drain
+// outlasted timeout.
+struct FloodTimes {
+  std::chrono::milliseconds posting, drainAfter;
+};
+std::optional<FloodTimes> Flood(HWND to, UINT message, WPARAM wParam, LPARAM lParam,
+                                               std::size_t count, HWND paintable,
+                                               std::chrono::milliseconds timeout);
 
 }  // namespace hostile

@@ -12,16 +12,23 @@ constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
 // The hidden window that carries the title, the icon and the taskbar button,
 // and owns the main form.
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsForgedLifecycle(message)) return 0;
+  if (IsForgedLifecycle(window, message)) return 0;
   LRESULT result = 0;
   bool handled = false;
   Application->Guard([&] {
     switch (message) {
       case WM_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window)) {
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) {
+          Application->Minimize();
+          handled = true;
+        } else if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window)) {
           Application->Restore();
           handled = true;
         }
+        break;
+      case WM_ENDSESSION:
+        if (wParam) Application->Terminate();  // the session ends: as when the window closes
+        handled = true;
         break;
       case WM_CLOSE:
         if (TForm* form = Application->MainForm()) form->Close();
@@ -29,13 +36,14 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
         break;
     }
   });
-  return handled ? result : DefWindowProcW(window, message, wParam, lParam);
+  return handled ? result : CallDefault(DefWindowProcW, window, message, wParam, lParam);
 }
 
 void DestroyApplicationWindow(void* window) { DestroyOwnWindow(static_cast<HWND>(window)); }
 
 // One message of a loop of ours: the form's keys first, then the window's own.
-void Dispatch(const MSG& message) {
+void Dispatch(MSG& message) {
+  Screen(message);
   bool handled = false;
   Application->Guard([&] { handled = IsFormKey(message); });
   if (handled) return;
@@ -68,7 +76,6 @@ std::string TApplication::ResourceText(std::string_view name) {
 
 void TApplication::InitializePlatform() {
   RestrictDllSearch();
-  ScreenPostedMessages();
   RegisterWindowClass(ApplicationWindowClass, ApplicationProc, ApplicationIcon(), nullptr);
   HWND window;
   {
@@ -153,5 +160,6 @@ void TApplication::ErrorBox(const std::string& text) noexcept {
                        IsWindowVisible(static_cast<HWND>(FMainForm->Handle()))
                    ? static_cast<HWND>(FMainForm->Handle())
                    : static_cast<HWND>(Handle());
+  TSystemLoop loop;
   MessageBoxW(owner, Widen(text).c_str(), Widen(FTitle).c_str(), MB_OK | MB_ICONERROR);
 }

@@ -31,8 +31,9 @@ TForm* FormOf(HWND window);
 // The window procedure that a subclassed system control had.
 WNDPROC DefaultProcOf(HWND window);
 
-// Creation and destruction count only when the library does them to its
-// own window: any program can post or send a copy of the messages.
+// Creation and destruction count only when the system does them to our
+// window, on our call: any program can post or send a copy of the messages,
+// and may send one while we make a window in answer to a message of its own.
 // Held around every CreateWindowEx of one of our window classes.
 class TCreating {
  public:
@@ -45,11 +46,13 @@ class TCreating {
 
  private:
   TWinControl* FOuter;
+  HHOOK FHook;
+  std::size_t FFirst;
 };
 void DestroyOwnWindow(HWND window);
 // A creation or destruction message that the system did not send while the
 // library made or destroyed a window: every window procedure of ours drops it.
-bool IsForgedLifecycle(UINT message);
+bool IsForgedLifecycle(HWND window, UINT message);
 // At the system's WM_NCDESTROY: the window leaves the table, its control
 // forgets it.
 void RemoveWindow(HWND window);
@@ -68,9 +71,26 @@ HICON ApplicationIcon();
 HINSTANCE Instance();
 // Before anything loads a DLL on the program's behalf.
 void RestrictDllSearch();
-// Every message that the thread takes from its queue, in any loop, passes
-// this first: timer messages with a callback and lifecycle messages, which
-// only come posted when forged, become WM_NULL.
-void ScreenPostedMessages();
+// What only comes posted when forged becomes WM_NULL: a timer message with
+// a callback, a creation or destruction message, a paint with a device
+// context, a print message. Every loop of ours screens each message that it
+// takes from the queue.
+void Screen(MSG& message);
+// Held while the system may run a loop of its own on our thread (a menu, a
+// move or a size, a message box): a hook screens that loop's messages
+// meanwhile. One on the thread for good would cost each message two more
+// calls into the system (under Wine, two round trips to its server), and a
+// flood of posted messages would outrun the program.
+class TSystemLoop {
+ public:
+  TSystemLoop();
+  ~TSystemLoop();
+  TSystemLoop(const TSystemLoop&) = delete;
+  TSystemLoop& operator=(const TSystemLoop&) = delete;
+};
+// A window procedure's default, in a TSystemLoop for a message whose
+// default handling may run a loop; a text longer than a user may type is
+// refused.
+LRESULT CallDefault(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 [[noreturn]] void RaiseLastError(std::string_view what);

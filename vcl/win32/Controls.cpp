@@ -18,10 +18,22 @@ bool FocusByMouse = false;
 // The system's controls, subclassed: we follow their focus and destruction.
 LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   const WNDPROC defaultProc = DefaultProcOf(window);
-  if (IsForgedLifecycle(message)) return 0;
+  if (IsForgedLifecycle(window, message)) return 0;
   switch (message) {
     case WM_CLOSE:
       return 0;  // a control is not closed on its own: the system would destroy it
+    case WM_SYSCOMMAND:
+      // The system sends the window commands to a top-level window alone:
+      // a control would be minimized, maximized or moved inside the form.
+      switch (wParam & 0xFFF0) {
+        case SC_MINIMIZE:
+        case SC_MAXIMIZE:
+        case SC_RESTORE:
+        case SC_SIZE:
+        case SC_MOVE:
+          return 0;
+      }
+      break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONDBLCLK: {
       FocusByMouse = true;
@@ -42,7 +54,7 @@ LRESULT CALLBACK ControlProc(HWND window, UINT message, WPARAM wParam, LPARAM lP
       RemoveWindow(window);
       return CallWindowProcW(defaultProc, window, message, wParam, lParam);
   }
-  return CallWindowProcW(defaultProc, window, message, wParam, lParam);
+  return CallDefault(defaultProc, window, message, wParam, lParam);
 }
 
 }  // namespace

@@ -37,17 +37,27 @@ LRESULT FormMessage(TForm& form, UINT message, WPARAM wParam, LPARAM lParam) {
       form.Close();
       return 0;
     case WM_SYSCOMMAND:
-      if ((wParam & 0xFFF0) == SC_MINIMIZE && Application->MainForm() == &form) {
+      if (Application->MainForm() != &form) break;
+      // The program shrinks to its taskbar button and comes back from it
+      // as a whole, whichever window is told.
+      if ((wParam & 0xFFF0) == SC_MINIMIZE) {
         Application->Minimize();
         return 0;
       }
+      if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(static_cast<HWND>(Application->Handle()))) {
+        Application->Restore();
+        return 0;
+      }
       break;
+    case WM_ENDSESSION:
+      if (wParam) Application->Terminate();  // the session ends: as when the window closes
+      return 0;
   }
-  return DefWindowProcW(window, message, wParam, lParam);
+  return CallDefault(DefWindowProcW, window, message, wParam, lParam);
 }
 
 LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (IsForgedLifecycle(message)) return 0;
+  if (IsForgedLifecycle(window, message)) return 0;
   if (message == WM_NCCREATE) {
     if (TWinControl* form = TCreating::Control()) AddWindow(window, *form, DefWindowProcW);
   } else if (message == WM_NCDESTROY) {

@@ -1,6 +1,8 @@
 // The library's windows: the table that finds a window's object, and the
 // creation and destruction that count.
 #include <algorithm>
+#include <cwchar>
+#include <iterator>
 #include <vector>
 
 #include "vcl/Controls.h"
@@ -29,13 +31,41 @@ const TWindowEntry* Find(HWND window) {
   return found == windows.end() ? nullptr : &*found;
 }
 
-int Creating = 0;
-TWinControl* CreatingControl = nullptr;
-int Destroying = 0;
+// A few windows at a time, in storage that no static destructor takes
+// away before the last window of the program goes.
+struct TWindowStack {
+  HWND Windows[16];
+  std::size_t Count = 0;
+  bool Push(HWND window) {
+    if (Count == std::size(Windows)) return false;
+    Windows[Count++] = window;
+    return true;
+  }
+  bool Holds(HWND window) const {
+    return std::find(Windows, Windows + Count, window) != Windows + Count;
+  }
+};
 
-// Sent by another thread or process: never the system's own creation or
-// destruction of our window, which comes on our thread.
-bool FromOtherThread() { return InSendMessageEx(nullptr) != ISMEX_NOSEND; }
+TWinControl* CreatingControl = nullptr;
+// The windows that the system makes on this thread while a CreateWindowEx
+// of ours runs, as its CBT hook tells them before they get any message, and
+// the windows whose destruction we asked for.
+TWindowStack Creating, Destroying;
+
+LRESULT CALLBACK NoteCreation(int code, WPARAM window, LPARAM lParam) {
+  if (code == HCBT_CREATEWND) Creating.Push(reinterpret_cast<HWND>(window));
+  return CallNextHookEx(nullptr, code, window, lParam);
+}
+
+// A child goes with its parent, an owned window with its owner.
+bool IsDestroying(HWND window) {
+  for (HWND w = window; w;
+       w = (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) ? GetAncestor(w, GA_PARENT)
+                                                     : GetWindow(w, GW_OWNER)) {
+    if (Destroying.Holds(w)) return true;
+  }
+  return false;
+}
 
 bool IsLifecycle(UINT message) {
   return message == WM_NCCREATE || message == WM_CREATE || message == WM_DESTROY ||
@@ -74,48 +104,95 @@ WNDPROC DefaultProcOf(HWND window) {
   return entry ? entry->DefaultProc : DefWindowProcW;
 }
 
-TCreating::TCreating(TWinControl* control) : FOuter(CreatingControl) {
-  ++Creating;
+TCreating::TCreating(TWinControl* control)
+    : FOuter(CreatingControl),
+      FHook(SetWindowsHookExW(WH_CBT, NoteCreation, nullptr, GetCurrentThreadId())),
+      FFirst(Creating.Count) {
+  // Without the hook no creation counts, and CreateWindowEx fails.
   CreatingControl = control;
 }
 TCreating::~TCreating() {
-  --Creating;
+  if (FHook) UnhookWindowsHookEx(FHook);
+  Creating.Count = FFirst;
   CreatingControl = FOuter;
 }
 TWinControl* TCreating::Control() { return CreatingControl; }
 
 void DestroyOwnWindow(HWND window) {
-  ++Destroying;
+  const bool held = Destroying.Push(window);
   DestroyWindow(window);
-  --Destroying;
+  if (held) --Destroying.Count;
 }
 
-bool IsForgedLifecycle(UINT message) {
+bool IsForgedLifecycle(HWND window, UINT message) {
   if (!IsLifecycle(message)) return false;
   // A window that fails to be made is destroyed on the way: both count.
-  return (Creating == 0 && Destroying == 0) || FromOtherThread();
+  return !Creating.Holds(window) && !IsDestroying(window);
+}
+
+void Screen(MSG& message) {
+  switch (message.message) {
+    case WM_TIMER:
+      // DispatchMessage would call its lParam as a function: ours have
+      // none. Windows checks such callbacks; Wine does not.
+      if (message.lParam) message.message = WM_NULL;
+      break;
+    case WM_PAINT:
+      // The system's own carries no device context: a control would draw
+      // on whatever handle a copy names.
+      if (message.wParam) message.message = WM_NULL;
+      break;
+    case WM_PRINT:
+    case WM_PRINTCLIENT:  // only ever sent
+      message.message = WM_NULL;
+      break;
+    default:
+      if (IsLifecycle(message.message)) message.message = WM_NULL;
+  }
 }
 
 namespace {
 
 LRESULT CALLBACK ScreenMessage(int code, WPARAM removing, LPARAM lParam) {
-  if (code == HC_ACTION && removing == PM_REMOVE) {
-    auto& message = *reinterpret_cast<MSG*>(lParam);
-    // DispatchMessage would call a WM_TIMER's lParam as a function: ours
-    // have none. Windows checks such callbacks; Wine does not.
-    if ((message.message == WM_TIMER && message.lParam) || IsLifecycle(message.message)) {
-      message.message = WM_NULL;
-    }
-  }
+  if (code == HC_ACTION && removing == PM_REMOVE) Screen(*reinterpret_cast<MSG*>(lParam));
   return CallNextHookEx(nullptr, code, removing, lParam);
+}
+
+int SystemLoops = 0;
+HHOOK SystemLoopHook = nullptr;
+
+// The messages whose default handling may run a loop of the system's: the
+// system menu, a move or a size, a context menu, the taskbar's request for
+// the system menu.
+bool MayRunALoop(UINT message) {
+  return message == WM_SYSCOMMAND || message == WM_CONTEXTMENU || message == 0x0313;
 }
 
 }  // namespace
 
-void ScreenPostedMessages() {
-  // For this thread only, and so in every loop it runs: ours, the error
-  // box's, a menu's.
-  if (!SetWindowsHookExW(WH_GETMESSAGE, ScreenMessage, nullptr, GetCurrentThreadId())) {
-    RaiseLastError("Cannot screen the program's messages");
+TSystemLoop::TSystemLoop() {
+  if (SystemLoops++ == 0) {
+    SystemLoopHook = SetWindowsHookExW(WH_GETMESSAGE, ScreenMessage, nullptr, GetCurrentThreadId());
   }
+}
+
+TSystemLoop::~TSystemLoop() {
+  if (--SystemLoops == 0 && SystemLoopHook) {
+    UnhookWindowsHookEx(SystemLoopHook);
+    SystemLoopHook = nullptr;
+  }
+}
+
+LRESULT CallDefault(WNDPROC procedure, HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  // Longer than a user may type into an edit box (its default limit): only
+  // another program sends such a text, which the system's windows take
+  // minutes to lay out under Wine.
+  constexpr std::size_t LongestText = 32767;
+  if (message == WM_SETTEXT && lParam &&
+      wcsnlen(reinterpret_cast<const wchar_t*>(lParam), LongestText + 1) > LongestText) {
+    return FALSE;
+  }
+  if (!MayRunALoop(message)) return CallWindowProcW(procedure, window, message, wParam, lParam);
+  TSystemLoop loop;
+  return CallWindowProcW(procedure, window, message, wParam, lParam);
 }
