@@ -29,7 +29,10 @@ const char* const RelayInclude =
     "kernelbase.LoadLibraryExW;ntdll.LdrLoadDll;"
     "kernel32.SetDefaultDllDirectories;kernelbase.SetDefaultDllDirectories;"
     "kernel32.SetDllDirectoryA;kernel32.SetDllDirectoryW;"
-    "kernelbase.SetDllDirectoryA;kernelbase.SetDllDirectoryW";
+    "kernelbase.SetDllDirectoryA;kernelbase.SetDllDirectoryW;"
+    // The window system: the program's first call of it marks where its own
+    // start-up has gone past the point that the restriction must precede.
+    "user32;gdi32";
 
 // Sets a value for as long as it lives, then puts the old one back.
 class Setting {
@@ -147,7 +150,13 @@ TEST(DllSearch, IsRestrictedBeforeTheProgramOrItsRuntimeLoadsADll) {
 
   for (std::size_t i = first; i < restricted; ++i) {
     const std::string& line = lines[i];
-    if (std::regex_search(line, m, loaded))
+    if (std::regex_search(line, m, call) && (m[1] == "user32" || m[1] == "gdi32") &&
+        inImage(Hex(m[4])))
+      ADD_FAILURE() << "calls " << m[1] << "." << m[2]
+                    << " from its own code before it restricts the DLL search, which start-up "
+                       "must do before anything of the program's runs: "
+                    << line;
+    else if (std::regex_search(line, m, loaded))
       ADD_FAILURE() << "loads " << m[1] << " before it restricts the DLL search: " << line;
     else if (std::regex_search(line, m, call) &&
              (m[2].str().starts_with("LoadLibrary") || m[2] == "LdrLoadDll"))
