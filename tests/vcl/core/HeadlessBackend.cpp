@@ -24,6 +24,11 @@ void Focus(TWinControl& control, TFocusCause cause) {
   control.Entered(cause);
 }
 
+bool& OnScreenKeyboard() {
+  static bool onScreen = false;
+  return onScreen;
+}
+
 }  // namespace headless
 
 struct TBackend {
@@ -46,6 +51,7 @@ void TApplication::ProcessMessages() {}
 void TApplication::QuitLoop() {}
 void TApplication::Minimize() {}
 void TApplication::Restore() {}
+bool TApplication::OnScreenKeyboard() { return headless::OnScreenKeyboard(); }
 void TApplication::ErrorBox(const std::string& text) noexcept {
   headless::Log().push_back("error box: " + text);
 }

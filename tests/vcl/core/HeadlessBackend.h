@@ -16,5 +16,7 @@ std::vector<std::string>& Log();
 TWinControl*& FocusedControl();
 // The platform gives control the focus, for this cause.
 void Focus(TWinControl& control, TFocusCause cause);
+// Whether a focused box would call up an on-screen keyboard (a touch screen).
+bool& OnScreenKeyboard();
 
 }  // namespace headless

@@ -40,7 +40,10 @@ class DiceForm : public testing::Test {
     Start->SetTabOrder(2);
     form->HandleNeeded();
   }
-  void TearDown() override { headless::FocusedControl() = nullptr; }
+  void TearDown() override {
+    headless::FocusedControl() = nullptr;
+    headless::OnScreenKeyboard() = false;
+  }
 
   template <typename T>
   T* Add(const char* name) {
@@ -205,6 +208,23 @@ TEST_F(DiceForm, TabAndTheLabelsAcceleratorSelectTheWholeTextOfTheBoxTheyReach) 
             (std::vector<std::string>{"select all of Die2", "select all of Die1"}));
   EXPECT_EQ(headless::FocusedControl(), Die1);
   EXPECT_EQ(counter.Clicks, 0);
+}
+
+// ---------------------------------------------------------------------------
+// Where the focus goes when the form is activated
+
+TEST_F(DiceForm, ActivationFocusesTheFirstBoxInTabOrderThenTheLastFocusedControl) {
+  EXPECT_EQ(form->FocusTarget(), Die1);
+  headless::Focus(*Die2, TFocusCause::Mouse);
+  EXPECT_EQ(form->FocusTarget(), Die2);
+}
+
+// A focused box there would call up the keyboard over the form unasked.
+TEST_F(DiceForm, OnATouchScreenActivationFocusesNothingUntilAControlHasHadTheFocus) {
+  headless::OnScreenKeyboard() = true;
+  EXPECT_EQ(form->FocusTarget(), nullptr);
+  headless::Focus(*Start, TFocusCause::Mouse);
+  EXPECT_EQ(form->FocusTarget(), Start);
 }
 
 }  // namespace
