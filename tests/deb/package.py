@@ -156,7 +156,7 @@ def _(args):
                        for d, _, names in os.walk(root) for f in names)
         sizes = ico_sizes(os.path.join(args.source, "shell/res/Dice.ico"))
         icons = [f"usr/share/icons/hicolor/{s}x{s}/apps/dice.png" for s in sizes]
-        expected = sorted(["usr/bin/dice", "usr/share/applications/dice.desktop",
+        expected = sorted(["usr/games/dice", "usr/share/applications/dice.desktop",
                            "usr/share/doc/dice/changelog.gz", "usr/share/doc/dice/copyright",
                            "usr/share/man/man6/dice.6.gz",
                            "usr/share/metainfo/org.example.dice.metainfo.xml"] + icons)
@@ -171,6 +171,12 @@ def _(args):
         entry = desktop_entry(entry_path)
         check(entry.get("Exec", "").split()[0] == "dice", f"Exec={entry.get('Exec')}")
         check(entry.get("Icon") == "dice", f"Icon={entry.get('Icon')}")
+        # The package's section, the entry's menu and the manual's section
+        # all say what it is: a game.
+        section = run("dpkg-deb", "-f", args.deb, "Section").stdout.strip()
+        check(section == "games", f"the package's section is {section}")
+        check("Game" in entry.get("Categories", "").split(";"),
+              f"Categories={entry.get('Categories')}")
         result = run("desktop-file-validate", entry_path)
         check(result.returncode == 0 and not result.stdout.strip(),
               "desktop-file-validate:\n" + result.stdout + result.stderr)
@@ -197,7 +203,7 @@ def _(args):
         check(result.returncode == 0 and not result.stderr.strip(),
               "man --warnings:\n" + result.stderr)
         shown = re.sub(r"\s+", " ", re.sub(r".\x08", "", result.stdout))
-        check(re.search(r"for /usr/bin/dice it is dice\.", shown), "the manual names no title")
+        check(re.search(r"for /usr/games/dice it is dice\.", shown), "the manual names no title")
         for section in ("KEYS", "EXIT STATUS"):
             check(section in shown, f"the manual has no {section}")
     finally:
@@ -260,10 +266,10 @@ def _(args):
 
         # Then the program as the package installs it.
         root = unpack(args.deb, os.path.join(work, "root"))
-        for name, holds, seen in hardening(os.path.join(root, "usr/bin/dice")):
+        for name, holds, seen in hardening(os.path.join(root, "usr/games/dice")):
             print(f"{'yes' if holds else 'NO '}  {name}: {seen}")
-        seen = failed_properties(os.path.join(root, "usr/bin/dice"))
-        check(not seen, f"/usr/bin/dice fails {seen}")
+        seen = failed_properties(os.path.join(root, "usr/games/dice"))
+        check(not seen, f"/usr/games/dice fails {seen}")
     finally:
         shutil.rmtree(work, ignore_errors=True)
 
@@ -333,7 +339,8 @@ def _(args):
         result = run("cmake", "--install", args.build, "--prefix", prefix)
         check(result.returncode == 0, "cmake --install failed:\n" + result.stdout + result.stderr)
         sizes = ico_sizes(os.path.join(args.source, "shell/res/Dice.ico"))
-        for name in ["bin/dice", "share/applications/dice.desktop", "share/man/man6/dice.6",
+        # The package's build keeps the program in games, as Debian does.
+        for name in ["games/dice", "share/applications/dice.desktop", "share/man/man6/dice.6",
                      "share/metainfo/org.example.dice.metainfo.xml"] + [
                          f"share/icons/hicolor/{s}x{s}/apps/dice.png" for s in sizes]:
             check(os.path.isfile(os.path.join(prefix, name)), f"the install has no {name}")
@@ -407,10 +414,12 @@ class Session:
         os.chmod(self.runtime, 0o700)
         self.env = dict(env, DISPLAY=name, XDG_RUNTIME_DIR=self.runtime)
 
-    def start(self, command):
-        """The desktop entry's command, as a launcher runs it, in a bus of its own."""
+    def start(self, command, path):
+        """The desktop entry's command, as a launcher runs it on the user's
+        PATH, in a bus of its own."""
         self.log = tempfile.TemporaryFile()
-        return subprocess.Popen(["dbus-run-session", "--", *command], env=self.env,
+        return subprocess.Popen(["dbus-run-session", "--", *command],
+                                env=dict(self.env, PATH=path),
                                 stdout=self.log, stderr=subprocess.STDOUT)
 
     def output(self):
@@ -426,18 +435,30 @@ class Session:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
+def user_path():
+    """The PATH that a login gives an ordinary user, and so a desktop's
+    launcher: root's, which these tests run with, has no /usr/games."""
+    with open("/etc/login.defs") as file:
+        for line in file:
+            fields = line.split()
+            if len(fields) == 2 and fields[0] == "ENV_PATH":
+                return fields[1].removeprefix("PATH=")
+    raise Failure("/etc/login.defs sets no ENV_PATH")
+
+
 def try_installed_program(session):
     entry = desktop_entry("/usr/share/applications/dice.desktop")
-    # The entry's command without its field codes, found on the PATH as a
-    # launcher finds it.
+    # The entry's command without its field codes, found on the user's PATH
+    # as a launcher finds it.
     command = [word for word in entry["Exec"].split() if not re.fullmatch(r"%[fFuUik]", word)]
-    check(shutil.which(command[0]) == "/usr/bin/dice",
-          f"{command[0]} on the PATH is {shutil.which(command[0])}")
+    path = user_path()
+    found = shutil.which(command[0], path=path)
+    check(found == "/usr/games/dice", f"{command[0]} on the PATH {path} is {found}")
     icon = entry["Icon"]
     check(all(os.path.isfile(f"/usr/share/icons/hicolor/{s}x{s}/apps/{icon}.png")
               for s in (16, 32, 48)), f"the theme has no icon {icon} at 16, 32 and 48 px")
 
-    process = session.start(command)
+    process = session.start(command, path)
     try:
         def find():
             if process.poll() is not None:
@@ -486,7 +507,7 @@ def _(args):
     session = None
     try:
         files = [os.path.normpath(path) for path in run("dpkg-query", "-L", "dice").stdout.split()]
-        check("/usr/bin/dice" in files, "dpkg lists no /usr/bin/dice")
+        check("/usr/games/dice" in files, "dpkg lists no /usr/games/dice")
         page = run("man", "-w", "6", "dice")
         check(page.stdout.strip() == "/usr/share/man/man6/dice.6.gz",
               f"man -w 6 dice: {page.stdout.strip()} {page.stderr.strip()}")
