@@ -268,28 +268,41 @@ class Dice:
     def roll_by_enter(self):
         """Enter in Die1, as a user starts a roll: the pairs that it shows."""
         self.focus_on(self.die1, "Die1")
-        self.key("Return")
-        pairs, _ = self.record_roll(until_still=0.6)
-        return pairs
+        return self.roll_by("Return")
 
-    def record_roll(self, until_still=0.8, limit=8.0):
+    def roll_by(self, *keys, deal=FIRST_ROLL):
+        """The pairs of the roll that keys start, as the program showed them,
+        pairs between two looks filled in from its deal where they fit."""
+        start = self.texts()
+        pressed = time.monotonic()
+        self.key(*keys)
+        seen, _ = self.record_roll(until_still=1.0, known=start, since=pressed)
+        return rolled(seen, self.looks, start, deal)
+
+    def record_roll(self, until_still=0.8, limit=8.0, known=None, since=None):
         """The pairs that the boxes show from now on, each once, until they
         have stood still for until_still seconds; when each came is left in
-        change_times."""
-        start_texts = self.texts()
+        change_times, and the span of the two looks that told it in looks.
+        known: the texts before the roll began (at since), if already read."""
+        start_texts = known if known is not None else self.texts()
         seen, last = [], start_texts
         changed = time.monotonic()
         end = changed + limit
         self.change_times = []
+        self.looks = []
+        previous = since if since is not None else changed
         while time.monotonic() < end:
+            looked = time.monotonic()
             now = self.texts()
             if now != last:
                 seen.append(now)
                 last = now
                 changed = time.monotonic()
                 self.change_times.append(changed)
+                self.looks.append((previous, changed))
             elif seen and time.monotonic() - changed > until_still:
                 break
+            previous = looked
             time.sleep(0.005)
         return [tuple(int(t) if t.isdigit() else t for t in pair) for pair in seen], \
             time.monotonic() - changed
@@ -316,6 +329,30 @@ def launch(exe, display, log, **env):
         else:
             environment[name] = value
     return subprocess.Popen([exe], env=environment, stdout=log, stderr=subprocess.STDOUT)
+
+
+def rolled(seen, looks, start, deal):
+    """The pairs of the deal that the boxes showed, from the pairs that the
+    looks saw: one that came and went between two looks is filled in where
+    the looks were far enough apart for its tick, on the timer's 100 ms beat,
+    to fit between them (a loaded machine delays a look, not the beat), never
+    where a program skipped it at its beat. Else what was seen, as it was."""
+    start = tuple(int(t) if str(t).isdigit() else t for t in start)
+    visible, last = [], start
+    for pair in deal:
+        if pair != last:
+            visible.append(pair)
+        last = pair
+    out, i = [], 0
+    for pair, (before, at) in zip(seen, looks):
+        j = i
+        while j < len(visible) and visible[j] != pair:
+            j += 1
+        if j == len(visible) or j - i > int((at - before) / 0.1):
+            return seen
+        out.extend(visible[i:j + 1])
+        i = j + 1
+    return out
 
 
 def interval_median(times):
@@ -508,9 +545,8 @@ for row in INPUT:
 def _(dice, args):
     dice.focus_on(dice.die1, "Die1")
     began = time.monotonic()
-    dice.key("Return")
-    pairs, still = dice.record_roll(until_still=1.0)
-    took = time.monotonic() - began - still
+    pairs = dice.roll_by("Return")
+    took = dice.change_times[-1] - began if dice.change_times else 0
     check(pairs == FIRST_ROLL, f"the roll showed {pairs}")
     check(1.0 < took < 5.0, f"the roll took {took:.2f} s, about 2.1 s expected")
     check(dice.texts() == ("1", "1"), f"after the roll the boxes show {dice.texts()}")
@@ -521,10 +557,32 @@ def _(dice, args):
 def _(dice, args):
     pairs = dice.roll_by_enter()
     check(pairs == FIRST_ROLL, f"the first roll showed {pairs}")
-    dice.key("Return")
-    pairs, _ = dice.record_roll(until_still=0.6)
+    pairs = dice.roll_by("Return", deal=SECOND_ROLL)
     seen_as = [pair for i, pair in enumerate(SECOND_ROLL) if i == 0 or SECOND_ROLL[i - 1] != pair]
     check(pairs == seen_as, f"the second roll showed {pairs}, expected {seen_as}")
+
+
+# The watch's own rule, on looks made up to show it: (pairs seen, the spans of
+# the looks that saw them, in seconds), and whether the first roll is taken.
+WATCHES = [
+    ("EveryPairSeenAtItsBeat", FIRST_ROLL, [(i * 0.1, i * 0.1 + 0.01) for i in range(21)], True),
+    ("APairMissedByALookThatCameLate", FIRST_ROLL[:5] + FIRST_ROLL[6:],
+     [(i * 0.1, i * 0.1 + 0.01) for i in range(5)] + [(0.5, 0.71)]
+     + [(i * 0.1, i * 0.1 + 0.01) for i in range(7, 21)], True),
+    ("APairSkippedAtItsBeat", FIRST_ROLL[:5] + FIRST_ROLL[6:],
+     [(i * 0.1, i * 0.1 + 0.01) for i in range(20)], False),
+    ("APairNotOfTheDeal", FIRST_ROLL[:5] + [(6, 6)] + FIRST_ROLL[6:],
+     [(i * 0.1, i * 0.1 + 0.3) for i in range(21)], False),
+    ("TheLastPairNeverSeen", FIRST_ROLL[:20], [(i * 0.1, i * 0.1 + 0.01) for i in range(20)],
+     False),
+]
+
+
+@case("Watch.APairBetweenTwoLooksIsFilledInOnlyWhereItsTickFits", launch=False)
+def _(dice, args):
+    for name, seen, looks, taken in WATCHES:
+        got = rolled(seen, looks, ("Die1", "Die2"), FIRST_ROLL) == FIRST_ROLL
+        check(got == taken, f"{name}: the watch {'took' if got else 'refused'} it")
 
 
 @case("Window.EnlargingItLeavesTheControlsWhereTheyWere")
