@@ -12,13 +12,19 @@ const hex = async (response) => Array.from(
   new Uint8Array(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer())),
   (byte) => byte.toString(16).padStart(2, '0')).join('');
 
-// The copy that the page has just loaded, from the browser's cache, when it
-// is this build's, so that a first visit fetches nothing twice; else the
-// server's, as after a rebuild.
+// The browser's own copy, if it has one; none is fetched.
+const stored = (url) => fetch(url, { cache: 'only-if-cached', mode: 'same-origin' })
+  .catch(() => null);
+
+// The copy that the page has just loaded (the page itself under either of
+// its names), when it is this build's, so that a first visit fetches
+// nothing twice; else the server's, as after a rebuild.
 const keep = async (cache, file) => {
-  const cached = await fetch(file, { cache: 'force-cache' });
-  const sum = SUMS[file === './' ? 'index.html' : file];
-  if (cached.ok && await hex(cached) === sum) return cache.put(file, cached);
+  const page = file === './' || file === 'index.html';
+  for (const url of page ? ['./', 'index.html'] : [file]) {
+    const copy = await stored(url);
+    if (copy?.ok && await hex(copy) === SUMS[page ? 'index.html' : file]) return cache.put(file, copy);
+  }
   return cache.add(new Request(file, { cache: 'no-cache' }));
 };
 
