@@ -4,12 +4,33 @@
 const CACHE = 'dice-@hash@';
 const FILES = ['./', 'index.html', 'dice.css', 'Dice.js', 'Dice.wasm', 'offline.js', 'manifest.webmanifest',
   'icon-32.png', 'icon-192.png'];
+// Each file's SHA-256 in this build.
+const SUMS = {@sums@
+};
+
+const hex = async (response) => Array.from(
+  new Uint8Array(await crypto.subtle.digest('SHA-256', await response.clone().arrayBuffer())),
+  (byte) => byte.toString(16).padStart(2, '0')).join('');
+
+// The browser's own copy, if it has one; none is fetched.
+const stored = (url) => fetch(url, { cache: 'only-if-cached', mode: 'same-origin' })
+  .catch(() => null);
+
+// The copy that the page has just loaded (the page itself under either of
+// its names), when it is this build's, so that a first visit fetches
+// nothing twice; else the server's, as after a rebuild.
+const keep = async (cache, file) => {
+  const page = file === './' || file === 'index.html';
+  for (const url of page ? ['./', 'index.html'] : [file]) {
+    const copy = await stored(url);
+    if (copy?.ok && await hex(copy) === SUMS[page ? 'index.html' : file]) return cache.put(file, copy);
+  }
+  return cache.add(new Request(file, { cache: 'no-cache' }));
+};
 
 self.addEventListener('install', (event) => {
-  // From the server, not from the browser's copies of the files that they replace.
-  const requests = FILES.map((file) => new Request(file, { cache: 'no-cache' }));
   event.waitUntil(caches.open(CACHE)
-    .then((cache) => cache.addAll(requests))
+    .then((cache) => Promise.all(FILES.map((file) => keep(cache, file))))
     .then(() => self.skipWaiting()));
 });
 
