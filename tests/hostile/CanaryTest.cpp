@@ -67,16 +67,17 @@ TEST(Canary, EachRunSeedsItsOwn) {
   for (std::size_t i = 0; i < runs.size(); ++i) {
     runs[i] = std::make_unique<support::Process>();
     ASSERT_TRUE(runs[i]->Start(Exe));
-    const HWND form = support::AwaitVisibleWindow(runs[i]->Id(), "TForm1",
-                                                  std::chrono::milliseconds(10000));
+    const HWND form =
+        support::AwaitVisibleWindow(runs[i]->Id(), "TForm1", std::chrono::milliseconds(10000));
     ASSERT_NE(form, nullptr) << "run " << i + 1 << " shows no form";
     const auto canary = Read(runs[i]->Id(), places.front());
     ASSERT_TRUE(canary) << "cannot read run " << i + 1 << "'s memory";
     canaries[i] = *canary;
-    EXPECT_NE(canaries[i], FileCanary) << "run " << i + 1 << " guards its stack with the file's value";
+    EXPECT_NE(canaries[i], FileCanary)
+        << "run " << i + 1 << " guards its stack with the file's value";
   }
-  EXPECT_NE(canaries[0], canaries[1]) << "two runs guard their stacks with the same value "
-                                      << Hex(canaries[0]);
+  EXPECT_NE(canaries[0], canaries[1])
+      << "two runs guard their stacks with the same value " << Hex(canaries[0]);
   for (const auto& run : runs) {
     PostMessageA(support::AwaitVisibleWindow(run->Id(), "TForm1", std::chrono::milliseconds(1000)),
                  WM_CLOSE, 0, 0);

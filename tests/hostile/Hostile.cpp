@@ -152,8 +152,8 @@ HWND MessageWindowOf(DWORD processId, const char* className) {
 }
 
 std::optional<FloodTimes> Flood(HWND to, UINT message, WPARAM wParam, LPARAM lParam,
-                                               std::size_t count, HWND paintable,
-                                               std::chrono::milliseconds timeout) {
+                                std::size_t count, HWND paintable,
+                                std::chrono::milliseconds timeout) {
   using Clock = std::chrono::steady_clock;
   const auto start = Clock::now();
   for (std::size_t i = 0; i < count; ++i)

@@ -10,8 +10,8 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
-#include <optional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -89,7 +89,7 @@ struct FloodTimes {
   std::chrono::milliseconds posting, drainAfter;
 };
 std::optional<FloodTimes> Flood(HWND to, UINT message, WPARAM wParam, LPARAM lParam,
-                                               std::size_t count, HWND paintable,
-                                               std::chrono::milliseconds timeout);
+                                std::size_t count, HWND paintable,
+                                std::chrono::milliseconds timeout);
 
 }  // namespace hostile

@@ -6,10 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <map>
 #include <iostream>
-#include <optional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -217,7 +217,9 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
     EXPECT_TRUE(IsWindowVisible(window) && !IsIconic(window) &&
                 support::BoxInClient(window, w.form) == boxes[control.name])
         << "after " << row.what << ", " << control.name << " is "
-        << (IsIconic(window) ? "minimized" : IsWindowVisible(window) ? "moved" : "hidden");
+        << (IsIconic(window)          ? "minimized"
+            : IsWindowVisible(window) ? "moved"
+                                      : "hidden");
   }
   pairs->Poll();
   if (midRoll) pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin);
@@ -264,8 +266,8 @@ TEST_F(LogOffTest, EndsTheProgramWithExitCode0) {
   ASSERT_TRUE(watch.Attach(program.Id())) << watch.Error();
   for (const HWND window : {w.app, w.form}) {
     DWORD_PTR answer = 0;
-    ASSERT_TRUE(SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, LogOff, SMTO_NORMAL,
-                                    2000, &answer));
+    ASSERT_TRUE(
+        SendMessageTimeoutA(window, WM_QUERYENDSESSION, 0, LogOff, SMTO_NORMAL, 2000, &answer));
     EXPECT_EQ(answer, 1u) << "the program refuses the log-off";
   }
   watch.Step("WM_ENDSESSION(TRUE)");
@@ -409,7 +411,7 @@ std::vector<Row> Rows() {
             }},
            {"StartsCommandSentToForm",
             "WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), bStart) sent to TForm1", Target::Form,
-            [startCommand](HostileTest& t, HWND form) {
+            [startCommand](HostileTest&t, HWND form) {
               const auto [wParam, lParam] = startCommand(t);
               DWORD_PTR result = 0;
               return SendMessageTimeoutA(form, WM_COMMAND, wParam, lParam, SMTO_NORMAL, 2000,
@@ -419,7 +421,7 @@ std::vector<Row> Rows() {
             "WM_COMMAND(MAKEWPARAM(bStart's id, BN_CLICKED), bStart) sent to TForm1 by "
             "SendNotifyMessage",
             Target::Form,
-            [startCommand](HostileTest& t, HWND form) {
+            [startCommand](HostileTest&t, HWND form) {
               const auto [wParam, lParam] = startCommand(t);
               return SendNotifyMessageA(form, WM_COMMAND, wParam, lParam) != 0;
             }},
@@ -468,8 +470,8 @@ std::vector<Row> Rows() {
                << "the program drained the flood " << describe(*drained) << ", the floor "
                << describe(*floor);
          }
-         ASSERT_TRUE(t.pairs->PollUntil([&] { return t.pairs->Count() > 0; },
-                                        e2e::RollStartsWithin))
+         ASSERT_TRUE(
+             t.pairs->PollUntil([&] { return t.pairs->Count() > 0; }, e2e::RollStartsWithin))
              << "no roll after the flood";
          ASSERT_TRUE(t.pairs->PollUntilQuiet(e2e::Still, e2e::RollEndsWithin))
              << "the roll after the flood never ended";
@@ -568,17 +570,16 @@ std::vector<Row> Rows() {
     for (const auto& [message, name] : {std::pair<UINT, const char*>{WM_PAINT, "WM_PAINT"},
                                         {WM_PRINTCLIENT, "WM_PRINTCLIENT"},
                                         {WM_PRINT, "WM_PRINT"}}) {
-      rows.push_back({std::string(name).substr(3) + "WithADeviceContextTo" + ShortName(target) +
-                          "Posted",
-                      std::string("posted ") + name + "(" +
-                          Hex(static_cast<std::uintptr_t>(Bogus)) + ", PRF_CLIENT) to " +
-                          NameOf(target) + ", then Tab and Shift+Tab",
-                      target, [message](HostileTest& t, HWND window) {
-                        t.Deliver(Delivery::Posted, window, message, Bogus, PRF_CLIENT);
-                        // Posted first, so taken before the keys.
-                        robust::Send(robust::Chord(VK_TAB));
-                        robust::Send(robust::Chord(VK_TAB, {VK_SHIFT}));
-                      }});
+      rows.push_back(
+          {std::string(name).substr(3) + "WithADeviceContextTo" + ShortName(target) + "Posted",
+           std::string("posted ") + name + "(" + Hex(static_cast<std::uintptr_t>(Bogus)) +
+               ", PRF_CLIENT) to " + NameOf(target) + ", then Tab and Shift+Tab",
+           target, [message](HostileTest& t, HWND window) {
+             t.Deliver(Delivery::Posted, window, message, Bogus, PRF_CLIENT);
+             // Posted first, so taken before the keys.
+             robust::Send(robust::Chord(VK_TAB));
+             robust::Send(robust::Chord(VK_TAB, {VK_SHIFT}));
+           }});
     }
   }
 
@@ -587,18 +588,19 @@ std::vector<Row> Rows() {
   // another process never arrives (the floor dies of it): that send may time
   // out, and the program must go on.
   for (const Target target : {Target::Form, Target::Die1}) {
-    for (const auto& [kilobytes, mustAnswer] : {std::pair<std::size_t, bool>{256, true}, {1024, false}}) {
-      rows.push_back({"Text" + std::to_string(kilobytes) + "KBSentTo" + ShortName(target),
-                      "WM_SETTEXT of " + std::to_string(kilobytes) + " KB sent to " +
-                          NameOf(target),
-                      target, [kilobytes, mustAnswer](HostileTest&, HWND window) {
-                        const std::string text(kilobytes << 10, 'x');
-                        DWORD_PTR result = 0;
-                        const bool answered = SendMessageTimeoutA(
-                            window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
-                            SMTO_NORMAL, mustAnswer ? 10000 : 5000, &result);
-                        EXPECT_TRUE(answered || !mustAnswer) << "no answer within 10 s";
-                      }});
+    for (const auto& [kilobytes, mustAnswer] :
+         {std::pair<std::size_t, bool>{256, true}, {1024, false}}) {
+      rows.push_back(
+          {"Text" + std::to_string(kilobytes) + "KBSentTo" + ShortName(target),
+           "WM_SETTEXT of " + std::to_string(kilobytes) + " KB sent to " + NameOf(target), target,
+           [kilobytes, mustAnswer](HostileTest&, HWND window) {
+             const std::string text(kilobytes << 10, 'x');
+             DWORD_PTR result = 0;
+             const bool answered =
+                 SendMessageTimeoutA(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()),
+                                     SMTO_NORMAL, mustAnswer ? 10000 : 5000, &result);
+             EXPECT_TRUE(answered || !mustAnswer) << "no answer within 10 s";
+           }});
     }
   }
 
@@ -606,21 +608,20 @@ std::vector<Row> Rows() {
   // minimized and restored as by its title bar, and no control goes.
   for (const Target target : {Target::Form, Target::App, Target::Label1, Target::Label2,
                               Target::Die1, Target::Die2, Target::Start, Target::Timer}) {
-    rows.push_back({std::string("MinimizeThenRestoreTo") + ShortName(target) + "Posted",
-                    std::string("posted WM_SYSCOMMAND(SC_MINIMIZE), then SC_RESTORE, to ") +
-                        NameOf(target),
-                    target, [](HostileTest& t, HWND window) {
-                      t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-                      t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_RESTORE, 0);
-                    }});
+    rows.push_back(
+        {std::string("MinimizeThenRestoreTo") + ShortName(target) + "Posted",
+         std::string("posted WM_SYSCOMMAND(SC_MINIMIZE), then SC_RESTORE, to ") + NameOf(target),
+         target, [](HostileTest& t, HWND window) {
+           t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+           t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_RESTORE, 0);
+         }});
   }
   for (const Target target : {Target::Label1, Target::Die1, Target::Start}) {
-    rows.push_back(
-        {std::string("MinimizeTo") + ShortName(target) + "Posted",
-         std::string("posted WM_SYSCOMMAND(SC_MINIMIZE) to ") + NameOf(target), target,
-         [](HostileTest& t, HWND window) {
-           t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-         }});
+    rows.push_back({std::string("MinimizeTo") + ShortName(target) + "Posted",
+                    std::string("posted WM_SYSCOMMAND(SC_MINIMIZE) to ") + NameOf(target), target,
+                    [](HostileTest& t, HWND window) {
+                      t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+                    }});
   }
 
   // Another program that shares the program's input state for a while.

@@ -59,9 +59,8 @@ LRESULT CALLBACK NoteCreation(int code, WPARAM window, LPARAM lParam) {
 
 // A child goes with its parent, an owned window with its owner.
 bool IsDestroying(HWND window) {
-  for (HWND w = window; w;
-       w = (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) ? GetAncestor(w, GA_PARENT)
-                                                     : GetWindow(w, GW_OWNER)) {
+  for (HWND w = window; w; w = (GetWindowLongW(w, GWL_STYLE) & WS_CHILD) ? GetAncestor(w, GA_PARENT)
+                                                                         : GetWindow(w, GW_OWNER)) {
     if (Destroying.Holds(w)) return true;
   }
   return false;

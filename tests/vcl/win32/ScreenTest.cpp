@@ -32,7 +32,7 @@ LRESULT CALLBACK Counting(HWND window, UINT message, WPARAM wParam, LPARAM lPara
   if (message == WM_APP) EnumThreadWindows(GetCurrentThreadId(), CloseBox, 0);
   // A copy of a lifecycle message goes no further: the window stays as it is.
   if (Made && (message == WM_NCCREATE || message == WM_CREATE || message == WM_DESTROY ||
-      message == WM_NCDESTROY))
+               message == WM_NCDESTROY))
     return 0;
   return DefWindowProcW(window, message, wParam, lParam);
 }
@@ -76,10 +76,12 @@ class Screen : public TFormTest, public testing::WithParamInterface<TForged> {
   void ExpectScreened(const char* loop) {
     const TForged& forged = GetParam();
     if (forged.Screened) {
-      EXPECT_EQ(Reached[forged.Message], 0) << "the " << loop << " handed on a posted " << forged.Name;
+      EXPECT_EQ(Reached[forged.Message], 0)
+          << "the " << loop << " handed on a posted " << forged.Name;
       EXPECT_EQ(CallbackCalls, 0) << "the " << loop << " called a posted WM_TIMER's lParam";
     } else {
-      EXPECT_EQ(Reached[forged.Message], 1) << "the " << loop << " kept back a posted " << forged.Name;
+      EXPECT_EQ(Reached[forged.Message], 1)
+          << "the " << loop << " kept back a posted " << forged.Name;
     }
   }
 };
