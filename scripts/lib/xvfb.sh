@@ -16,8 +16,12 @@ start_xvfb() {
   # ending; opening the pipe read-write keeps the open from blocking.
   exec {fd}<>"$pipe"
   rm -f "$pipe"
-  local waited=0
-  while ! read -r -t 0.1 -u "$fd" number; do
+  # A read that times out keeps what it read of the line so far: on a busy
+  # machine that can be the number without its newline, which the next read
+  # then ends.
+  local waited=0 part= line=
+  while ! read -r -t 0.1 -u "$fd" part; do
+    line=$line$part
     if ! kill -0 "$XVFB_PID" 2>/dev/null || [ $waited -ge 200 ]; then
       exec {fd}<&-
       wait "$XVFB_PID" 2>/dev/null || true
@@ -34,6 +38,12 @@ start_xvfb() {
     waited=$((waited + 1))
   done
   exec {fd}<&-
+  number=$line$part
+  if [[ ! $number =~ ^[0-9]+$ ]]; then
+    echo "Xvfb named no display number (it said '$number')" >&2
+    stop_xvfb
+    return 1
+  fi
   export DISPLAY=:$number
 }
 
