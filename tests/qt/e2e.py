@@ -439,12 +439,12 @@ def _(dice, args):
     check(dice.selection(dice.die2) == (0, 4), f"selection {dice.selection(dice.die2)}")
 
 
-@case("Focus.AClickInDie2PlacesTheCaretWhereClickedWithoutSelecting")
-def _(dice, args):
+def click_after_second_letter_of_die2(dice):
+    """From Die1, a click just right of the boundary between Die2's second
+    and third letters: the caret goes there, not to the end. The toolkit
+    reports the letters' widths but not where the text begins, which the
+    pixels show."""
     dice.focus_on(dice.die1, "Die1")
-    # Just right of the boundary between its second and third letters: the
-    # caret goes there, not to the end. The toolkit reports the letters'
-    # widths but not where the text begins, which the pixels show.
     x, y, _, h = dice.extents(dice.die2)
     first = x + ink_start(pixels(dice, dice.die2), dice.extents(dice.die2))
     widths = [dice.character_extents(dice.die2, i)[2] for i in range(2)]
@@ -453,6 +453,11 @@ def _(dice, args):
     dice.focus_on(dice.die2, "Die2")
     wait_for(lambda: dice.caret(dice.die2) == 2, 5,
              f"the caret at 2 (it is at {dice.caret(dice.die2)})")
+
+
+@case("Focus.AClickInDie2PlacesTheCaretWhereClickedWithoutSelecting")
+def _(dice, args):
+    click_after_second_letter_of_die2(dice)
     check(dice.selection(dice.die2) in (None, (2, 2)), f"a click selected {dice.selection(dice.die2)}")
 
 
@@ -475,15 +480,7 @@ def popup_shown(dice):
 
 @case("Focus.ClosingDie2sContextMenuGivesTheCaretBackAsItWas")
 def _(dice, args):
-    dice.focus_on(dice.die1, "Die1")
-    x, y, _, h = dice.extents(dice.die2)
-    first = x + ink_start(pixels(dice, dice.die2), dice.extents(dice.die2))
-    widths = [dice.character_extents(dice.die2, i)[2] for i in range(2)]
-    dice.xdotool("mousemove", "--sync", str(first + sum(widths) + 1), str(y + h // 2),
-                 "click", "1")
-    dice.focus_on(dice.die2, "Die2")
-    wait_for(lambda: dice.caret(dice.die2) == 2, 5,
-             f"the caret at 2 (it is at {dice.caret(dice.die2)})")
+    click_after_second_letter_of_die2(dice)
     dice.key("Menu")
     wait_for(lambda: popup_shown(dice), 5, "the box's context menu")
     dice.key("Escape")
