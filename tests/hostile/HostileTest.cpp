@@ -231,6 +231,9 @@ TEST_P(HostileTest, TheProgramHoldsAndStillRolls) {
 
   watch.Step("Tab after " + row.what);
   ASSERT_TRUE(e2e::BringToFront(w.form)) << "cannot bring the form to the front";
+  // The system makes the form the front window before the program has
+  // handled its activation, which gives the focus back to its control.
+  e2e::WaitUntil([&] { return e2e::FocusOf(w.form).focus == w.die1; }, milliseconds(3000));
   EXPECT_EQ(e2e::FocusOf(w.form).focus, w.die1)
       << "after " << row.what << " the focus is on " << FocusName() << ", not on Die1";
   robust::Send(robust::Chord(VK_TAB));
@@ -649,8 +652,13 @@ std::vector<Row> Rows() {
            const HWND form =
                support::AwaitVisibleWindow(others[i]->Id(), "TForm1", milliseconds(30000));
            ASSERT_NE(form, nullptr) << "instance " << i + 2 << " shows no form";
-           EXPECT_TRUE(support::Answers(form, milliseconds(5000)))
-               << "instance " << i + 2 << " does not answer";
+           // Fifty programs starting on two busy cores can each go unserved
+           // for more than the 5 s after which the system calls a program
+           // hung and refuses at once to wait for it: one that answers within
+           // 30 s is up; a hung one never answers.
+           EXPECT_TRUE(support::WaitUntil([&] { return support::Answers(form, milliseconds(1000)); },
+                                          milliseconds(30000)))
+               << "instance " << i + 2 << " does not answer within 30 s";
            PostMessageA(form, WM_CLOSE, 0, 0);
          }
          for (std::size_t i = 0; i < others.size(); ++i) {
