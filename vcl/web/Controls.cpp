@@ -29,9 +29,9 @@ TWinControl* ControlOf(std::string_view id) {
 
 TWinControl* ControlOf(TElement element) {
   if (!element) return nullptr;
-  const auto found = std::find_if(Controls.begin(), Controls.end(), [element](const TWinControl* c) {
-    return ElementOf(*c) == element;
-  });
+  const auto found =
+      std::find_if(Controls.begin(), Controls.end(),
+                   [element](const TWinControl* c) { return ElementOf(*c) == element; });
   return found == Controls.end() ? nullptr : *found;
 }
 
@@ -162,17 +162,14 @@ bool TWinControl::CanFocus() const {
   return PageCanFocus(ElementOf(*this));
 }
 
-bool TWinControl::Focused() const {
-  return HandleAllocated() && PageFocused() == ElementOf(*this);
-}
+bool TWinControl::Focused() const { return HandleAllocated() && PageFocused() == ElementOf(*this); }
 
 std::string TWinControl::HandleText() const {
   // An edit box's text is what the user typed; a caption is as it was set.
   if (dynamic_cast<const TEdit*>(this)) {
     const TElement element = ElementOf(*this);
-    return PageText([element](char* buffer, std::size_t size) {
-      return PageValue(element, buffer, size);
-    });
+    return PageText(
+        [element](char* buffer, std::size_t size) { return PageValue(element, buffer, size); });
   }
   return ControlText();
 }

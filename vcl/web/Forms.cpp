@@ -133,8 +133,7 @@ void FitForm(TForm& form) {
   PageSetSize(element, width, height);
   // Smaller than the form, the page shows it whole, scaled down: a finger
   // on a phone cannot scroll a window into view.
-  const double scale =
-      std::min({1.0, PageViewportWidth() / width, PageViewportHeight() / height});
+  const double scale = std::min({1.0, PageViewportWidth() / width, PageViewportHeight() / height});
   PageSetStyleNumber(element, "--fit", scale);
 }
 

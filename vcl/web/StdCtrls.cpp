@@ -14,9 +14,7 @@ EM_BOOL Clicked(int, const EmscriptenMouseEvent*, void* button) {
 
 }  // namespace
 
-void TLabel::CreateWnd() {
-  ShowCaption(AdoptChild(*this, ParentHandle(), "label"), Caption());
-}
+void TLabel::CreateWnd() { ShowCaption(AdoptChild(*this, ParentHandle(), "label"), Caption()); }
 
 void TEdit::CreateWnd() {
   const std::string text = WindowText();  // the element's, once it has one
