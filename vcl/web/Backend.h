@@ -2,8 +2,6 @@
 
 // The web backend's own declarations. Only files of this folder include it.
 
-#include <emscripten/val.h>
-
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -14,31 +12,82 @@
 class TWinControl;
 class TForm;
 
+// The page's half of the backend (Page.js). An element is a number, 0 for
+// none; texts are UTF-8. A text read back returns its whole length in
+// bytes, larger than the buffer when it did not fit.
+using TElement = int;
+extern "C" {
+TElement PageCreateElement(const char* tag, const char* id, const char* className);
+TElement PageElementById(const char* id);
+TElement PageQuery(TElement element, const char* selector);
+void PageAppend(TElement parent, TElement child);  // parent 0: the body
+void PageRemove(TElement element);
+void PageSetAttribute(TElement element, const char* name, const char* value);
+void PageSetFlag(TElement element, const char* name, bool value);
+void PageAddClass(TElement element, const char* name);
+void PageSetStyle(TElement element, const char* property, const char* value);
+void PageSetStyleNumber(TElement element, const char* property, double value);
+void PagePlace(TElement element, int left, int top, int width, int height);
+void PageSetSize(TElement element, int width, int height);
+void PageSetText(TElement element, const char* text);
+void PageSetCaption(TElement element, const char* before, const char* key, const char* after);
+void PageSetValue(TElement element, const char* text);
+std::size_t PageValue(TElement element, char* buffer, std::size_t size);
+void PageSetTitle(const char* text);
+void PageFocus(TElement element);
+void PageSelect(TElement element);
+bool PageCanFocus(TElement element);
+TElement PageFocused();
+int PageKeyFocus(TElement form);
+bool PageIsAt(TElement element, int x, int y);
+bool PageMatchesMedia(const char* query);
+double PageViewportWidth();
+double PageViewportHeight();
+void PageSetReady();
+void PageShowModal(TElement element);
+std::size_t PageProgramUrl(char* buffer, std::size_t size);
+}
+
+// A text that the page gives through one of the readers above.
+template <typename Read>
+std::string PageText(Read read) {
+  std::string text(32, '\0');
+  for (;;) {
+    const std::size_t length = read(text.data(), text.size() + 1);
+    if (length <= text.size()) {
+      text.resize(length);
+      return text;
+    }
+    text.resize(length);
+  }
+}
+
 // Ties a control to its element, both ways: the element's id is the
 // control's name, by which an event's target finds its control.
 struct TBackend {
-  static void SetHandle(TWinControl& control, emscripten::val element);
+  static void SetHandle(TWinControl& control, TElement element);
   static void ClearHandle(TWinControl& control);
 };
 
-emscripten::val Document();
-// The control's element; undefined when it has none.
-emscripten::val ElementOf(const TWinControl& control);
+// The control's element; 0 when it has none.
+TElement ElementOf(const TWinControl& control);
 // The control whose element has this id, or null.
 TWinControl* ControlOf(std::string_view id);
+// The control of this element, or null.
+TWinControl* ControlOf(TElement element);
 // Makes an element of this tag for a child control, placed at its bounds in
 // its parent's element.
-emscripten::val AdoptChild(TWinControl& control, THandle parent, const char* tag);
+TElement AdoptChild(TWinControl& control, THandle parent, const char* tag);
 // A length in CSS pixels, the design's 96 dpi pixels: "16px".
 std::string Pixels(std::int32_t value);
 // Places an element at a control's bounds, in CSS pixels.
-void Place(emscripten::val& element, const TWinControl& control);
+void Place(TElement element, const TWinControl& control);
 // A control got the focus: its form and SetFocus are told.
 void EnterControl(TWinControl& control, TFocusCause cause);
 // Tells SetFocus that this edit box selected its text as it got the focus.
 void SelectedWhileFocusing(const TWinControl& edit);
 // A caption with its accelerator underlined, as the desktop draws it.
-void ShowCaption(emscripten::val& element, std::string_view caption);
+void ShowCaption(TElement element, std::string_view caption);
 
 // The form's element follows the page's size: scaled down, whole, to fit a
 // smaller viewport.

@@ -8,22 +8,18 @@
 #include "vcl/SysUtils.h"
 #include "vcl/web/Backend.h"
 
-using emscripten::val;
-
 namespace {
 
 // Every control that has an element: a page holds a handful.
 std::vector<TWinControl*> Controls;
 
-void DeleteElement(void* element) { delete static_cast<val*>(element); }
+TElement ElementOf(THandle handle) {
+  return static_cast<TElement>(reinterpret_cast<std::intptr_t>(handle));
+}
 
 }  // namespace
 
-val Document() { return val::global("document"); }
-
-val ElementOf(const TWinControl& control) {
-  return control.Handle() ? *static_cast<val*>(control.Handle()) : val::undefined();
-}
+TElement ElementOf(const TWinControl& control) { return ElementOf(control.Handle()); }
 
 TWinControl* ControlOf(std::string_view id) {
   const auto found = std::find_if(Controls.begin(), Controls.end(),
@@ -31,39 +27,42 @@ TWinControl* ControlOf(std::string_view id) {
   return found == Controls.end() ? nullptr : *found;
 }
 
-void TBackend::SetHandle(TWinControl& control, val element) {
-  element.set("id", control.Name());
-  control.FHandle = new val(std::move(element));
+TWinControl* ControlOf(TElement element) {
+  if (!element) return nullptr;
+  const auto found =
+      std::find_if(Controls.begin(), Controls.end(),
+                   [element](const TWinControl* c) { return ElementOf(*c) == element; });
+  return found == Controls.end() ? nullptr : *found;
+}
+
+void TBackend::SetHandle(TWinControl& control, TElement element) {
+  PageSetAttribute(element, "id", control.Name().c_str());
+  control.FHandle = reinterpret_cast<THandle>(static_cast<std::intptr_t>(element));
   Controls.push_back(&control);
 }
 
 void TBackend::ClearHandle(TWinControl& control) {
   if (!control.FHandle) return;
-  ElementOf(control).call<void>("remove");
-  DeleteElement(control.FHandle);
+  PageRemove(ElementOf(control));
   control.FHandle = nullptr;
   std::erase(Controls, &control);
 }
 
 std::string Pixels(std::int32_t value) { return IntToStr(value) + "px"; }
 
-void Place(val& element, const TWinControl& control) {
-  val style = element["style"];  // the object model's style, which the page's policy allows
-  style.set("left", Pixels(control.Left()));
-  style.set("top", Pixels(control.Top()));
-  style.set("width", Pixels(control.Width()));
-  style.set("height", Pixels(control.Height()));
+void Place(TElement element, const TWinControl& control) {
+  PagePlace(element, control.Left(), control.Top(), control.Width(), control.Height());
 }
 
-val AdoptChild(TWinControl& control, THandle parent, const char* tag) {
-  val element = Document().call<val>("createElement", val(tag));
+TElement AdoptChild(TWinControl& control, THandle parent, const char* tag) {
+  const TElement element = PageCreateElement(tag, nullptr, nullptr);
   Place(element, control);
-  static_cast<val*>(parent)->call<void>("append", element);
+  PageAppend(ElementOf(parent), element);
   TBackend::SetHandle(control, element);
   return element;
 }
 
-void ShowCaption(val& element, std::string_view caption) {
+void ShowCaption(TElement element, std::string_view caption) {
   // The text before the accelerator, the accelerator underlined, the rest;
   // "&&" shows one ampersand. Text nodes only: nothing is read as markup.
   std::string before, key, after;
@@ -79,26 +78,22 @@ void ShowCaption(val& element, std::string_view caption) {
     }
     *part += caption[i];
   }
-  element.set("textContent", before);
-  if (key.empty()) return;
-  val underline = Document().call<val>("createElement", val("u"));
-  underline.set("textContent", key);
-  element.call<void>("append", underline, val(after));
+  PageSetCaption(element, before.c_str(), key.c_str(), after.c_str());
 }
 
 // A label names its control for assistive technology and the browser
 // alike (a click on it focuses the control); the elements follow the tab
 // order in the page, so that the browser's own order is ours.
 void TWinControl::LinkLabels() {
-  val self = ElementOf(*this);
-  if (self.isUndefined()) return;
+  const TElement self = ElementOf(*this);
+  if (!self) return;
   for (TControl* child : FControls) {
     auto* label = dynamic_cast<TLabel*>(child);
     if (!label || !label->HandleAllocated() || !label->FocusControl()) continue;
-    ElementOf(*label).set("htmlFor", label->FocusControl()->Name());
+    PageSetAttribute(ElementOf(*label), "for", label->FocusControl()->Name().c_str());
   }
   for (TWinControl* control : TabList()) {
-    if (control->HandleAllocated()) self.call<void>("append", ElementOf(*control));
+    if (control->HandleAllocated()) PageAppend(self, ElementOf(*control));
   }
 }
 
@@ -115,19 +110,18 @@ void TWinControl::BoundsChanged() {
     FitForm(*form);
     return;
   }
-  val element = ElementOf(*this);
-  Place(element, *this);
+  Place(ElementOf(*this), *this);
 }
 
 void TWinControl::TextChanged() {
   if (!HandleAllocated()) return;
-  val element = ElementOf(*this);
+  const TElement element = ElementOf(*this);
   if (dynamic_cast<TEdit*>(this)) {
-    element.set("value", ControlText());
+    PageSetValue(element, ControlText().c_str());
   } else if (dynamic_cast<TForm*>(this)) {
     // The tab's title is the window's title bar.
-    element.call<void>("setAttribute", val("aria-label"), ControlText());
-    Document().set("title", ControlText());
+    PageSetAttribute(element, "aria-label", ControlText().c_str());
+    PageSetTitle(ControlText().c_str());
   } else {
     ShowCaption(element, ControlText());
   }
@@ -148,9 +142,9 @@ void SelectedWhileFocusing(const TWinControl& edit) { SelectedNow = &edit; }
 
 void TWinControl::SetFocus() {
   if (!HandleAllocated()) return;
-  val element = ElementOf(*this);
+  const TElement element = ElementOf(*this);
   EnteredNow = SelectedNow = nullptr;
-  element.call<void>("focus");
+  PageFocus(element);
   if (EnteredNow != this && Focused()) {
     // A page whose window is not the active one gets the focus but no event
     // until the window is activated (then one comes, as on the desktop).
@@ -158,25 +152,24 @@ void TWinControl::SetFocus() {
   } else if (SelectedNow == this) {
     // Some browsers put the caret at the end once the focus events are
     // over, undoing the selection that the box made as it got the focus.
-    element.call<void>("select");
+    PageSelect(element);
   }
   EnteredNow = SelectedNow = nullptr;
 }
 
 bool TWinControl::CanFocus() const {
   if (!HandleAllocated()) return false;
-  val element = ElementOf(*this);
-  // Shown (in the page and not hidden) and enabled.
-  return element["isConnected"].as<bool>() && !element["hidden"].as<bool>() &&
-         !element["disabled"].as<bool>();
+  return PageCanFocus(ElementOf(*this));
 }
 
-bool TWinControl::Focused() const {
-  return HandleAllocated() && Document()["activeElement"] == ElementOf(*this);
-}
+bool TWinControl::Focused() const { return HandleAllocated() && PageFocused() == ElementOf(*this); }
 
 std::string TWinControl::HandleText() const {
   // An edit box's text is what the user typed; a caption is as it was set.
-  if (dynamic_cast<const TEdit*>(this)) return ElementOf(*this)["value"].as<std::string>();
+  if (dynamic_cast<const TEdit*>(this)) {
+    const TElement element = ElementOf(*this);
+    return PageText(
+        [element](char* buffer, std::size_t size) { return PageValue(element, buffer, size); });
+  }
   return ControlText();
 }

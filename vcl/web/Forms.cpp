@@ -10,8 +10,6 @@
 #include "vcl/SysUtils.h"
 #include "vcl/web/Backend.h"
 
-using emscripten::val;
-
 namespace {
 
 // The page is the window's client area: the form's size less the frame and
@@ -43,8 +41,8 @@ EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent* event, void* form) 
   if (!PointerDown) return false;
   // A press on the form's own background leaves the focus where it is, as
   // on the desktop, instead of taking it from the control.
-  val target = Document().call<val>("elementFromPoint", event->clientX, event->clientY);
-  return target == ElementOf(*static_cast<TForm*>(form));
+  return PageIsAt(ElementOf(*static_cast<TForm*>(form)), static_cast<int>(event->clientX),
+                  static_cast<int>(event->clientY));
 }
 
 EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
@@ -97,19 +95,13 @@ bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
   }
   // Keys come to the form from anywhere in it, and from the page itself
   // when nothing has the focus, but not from the error box.
-  val active = Document()["activeElement"];
-  if (!active.isNull() && active != Document()["body"] &&
-      !ElementOf(form).call<bool>("contains", active)) {
-    return false;
-  }
-  const std::string tag = active.isNull() ? std::string() : active["tagName"].as<std::string>();
-  TWinControl* focused = active.isNull() ? nullptr : ControlOf(active["id"].as<std::string>());
-  const bool takesText =
-      tag == "INPUT" || (!active.isNull() && active["isContentEditable"].as<bool>());
-  if (form.KeyPress(key, focused, takesText)) return true;
+  const int where = PageKeyFocus(ElementOf(form));
+  if (where < 0) return false;
+  const bool takesText = where & 1, onButton = where & 2;
+  if (form.KeyPress(key, ControlOf(PageFocused()), takesText)) return true;
   // The browser presses a focused button on Enter, whatever the modifiers;
   // here only the form's rule does, for the default button.
-  return key.Kind == TKeyPress::Enter && tag == "BUTTON";
+  return key.Kind == TKeyPress::Enter && onButton;
 }
 
 EM_BOOL KeyDown(int, const EmscriptenKeyboardEvent* event, void* form) {
@@ -131,24 +123,18 @@ void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
 // The primary pointer is a finger, and nothing hovers: a phone's or a
 // tablet's screen, whose keyboard comes up for a focused box.
 bool TApplication::OnScreenKeyboard() {
-  return val::global("window")
-      .call<val>("matchMedia", val("(hover: none) and (pointer: coarse)"))["matches"]
-      .as<bool>();
+  return PageMatchesMedia("(hover: none) and (pointer: coarse)");
 }
 
 void FitForm(TForm& form) {
-  val element = ElementOf(form);
-  if (element.isUndefined()) return;
+  const TElement element = ElementOf(form);
+  if (!element) return;
   const std::int32_t width = ClientWidth(form), height = ClientHeight(form);
-  val style = element["style"];
-  style.set("width", Pixels(width));
-  style.set("height", Pixels(height));
+  PageSetSize(element, width, height);
   // Smaller than the form, the page shows it whole, scaled down: a finger
   // on a phone cannot scroll a window into view.
-  val viewport = Document()["documentElement"];
-  const double scale = std::min({1.0, viewport["clientWidth"].as<double>() / width,
-                                 viewport["clientHeight"].as<double>() / height});
-  style.call<void>("setProperty", val("--fit"), val(scale));
+  const double scale = std::min({1.0, PageViewportWidth() / width, PageViewportHeight() / height});
+  PageSetStyleNumber(element, "--fit", scale);
 }
 
 std::int32_t TForm::CreateScreenFont() {
@@ -165,17 +151,15 @@ std::int32_t TForm::CreateScreenFont() {
 }
 
 void TForm::CreateWnd() {
-  val element = Document().call<val>("createElement", val("div"));
-  element.set("className", val("form"));
-  element.call<void>("setAttribute", val("role"), val("form"));
-  element.set("hidden", true);  // until Show
-  val style = element["style"];
-  if (FontHandle()) style.set("font", *static_cast<std::string*>(FontHandle()));
+  const TElement element = PageCreateElement("div", nullptr, "form");
+  PageSetAttribute(element, "role", "form");
+  PageSetFlag(element, "hidden", true);  // until Show
+  if (FontHandle()) PageSetStyle(element, "font", static_cast<std::string*>(FontHandle())->c_str());
   std::string decoration;
   if (FFont.Underline()) decoration += "underline ";
   if (FFont.StrikeOut()) decoration += "line-through";
-  if (!decoration.empty()) style.set("textDecoration", decoration);
-  Document()["body"].call<void>("append", element);
+  if (!decoration.empty()) PageSetStyle(element, "text-decoration", decoration.c_str());
+  PageAppend(0, element);
   TBackend::SetHandle(*this, element);
   TextChanged();
   FitForm(*this);
@@ -189,12 +173,12 @@ void TForm::CreateWnd() {
 
 void TForm::Show() {
   HandleNeeded();
-  ElementOf(*this).set("hidden", false);
+  PageSetFlag(ElementOf(*this), "hidden", false);
   FitForm(*this);
   // The focus to the control that had it last, or to the first one.
   if (TWinControl* target = FocusTarget(); target && !target->Focused()) target->SetFocus();
 }
 
 void TForm::Hide() {
-  if (HandleAllocated()) ElementOf(*this).set("hidden", true);
+  if (HandleAllocated()) PageSetFlag(ElementOf(*this), "hidden", true);
 }

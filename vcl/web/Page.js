@@ -1,0 +1,172 @@
+// The page's half of the web backend: the DOM writes and reads that C++
+// cannot make itself, called with numbers and UTF-8 strings. An element is
+// a number, its place in Page.elements; 0 is none.
+mergeInto(LibraryManager.library, {
+  $Page: {
+    elements: [null],
+    programUrl: '',
+    // The number of an element, given one at its first use.
+    handle: function(element) {
+      if (!element) return 0;
+      var found = Page.elements.indexOf(element);
+      return found > 0 ? found : Page.elements.push(element) - 1;
+    },
+    // A text into the program's buffer; its whole length in bytes, which
+    // is more than the buffer takes when it did not fit.
+    text: function(text, buffer, size) {
+      stringToUTF8(text, buffer, size);
+      return lengthBytesUTF8(text);
+    },
+  },
+  // The program's own script, as the page named it: while it runs for the
+  // first time the browser says which one it is, later not.
+  $Page__postset: 'Page.programUrl = document.currentScript ? document.currentScript.src : "";',
+
+  PageCreateElement__deps: ['$Page'],
+  PageCreateElement: function(tag, id, className) {
+    var element = document.createElement(UTF8ToString(tag));
+    if (id) element.id = UTF8ToString(id);
+    if (className) element.className = UTF8ToString(className);
+    return Page.handle(element);
+  },
+  PageElementById__deps: ['$Page'],
+  PageElementById: function(id) {
+    return Page.handle(document.getElementById(UTF8ToString(id)));
+  },
+  PageQuery__deps: ['$Page'],
+  PageQuery: function(element, selector) {
+    return Page.handle(Page.elements[element].querySelector(UTF8ToString(selector)));
+  },
+  // Into the element, or into the page's body from 0.
+  PageAppend__deps: ['$Page'],
+  PageAppend: function(parent, child) {
+    (parent ? Page.elements[parent] : document.body).append(Page.elements[child]);
+  },
+  PageRemove__deps: ['$Page'],
+  PageRemove: function(element) {
+    Page.elements[element].remove();
+    Page.elements[element] = null;
+  },
+
+  PageSetAttribute__deps: ['$Page'],
+  PageSetAttribute: function(element, name, value) {
+    Page.elements[element].setAttribute(UTF8ToString(name), UTF8ToString(value));
+  },
+  // A property of the object model that is true or false (hidden, spellcheck).
+  PageSetFlag__deps: ['$Page'],
+  PageSetFlag: function(element, name, value) {
+    Page.elements[element][UTF8ToString(name)] = !!value;
+  },
+  PageAddClass__deps: ['$Page'],
+  PageAddClass: function(element, name) {
+    Page.elements[element].classList.add(UTF8ToString(name));
+  },
+  // The object model's style, which the page's policy allows.
+  PageSetStyle__deps: ['$Page'],
+  PageSetStyle: function(element, property, value) {
+    Page.elements[element].style.setProperty(UTF8ToString(property), UTF8ToString(value));
+  },
+  PageSetStyleNumber__deps: ['$Page'],
+  PageSetStyleNumber: function(element, property, value) {
+    Page.elements[element].style.setProperty(UTF8ToString(property), value);
+  },
+  PagePlace__deps: ['$Page'],
+  PagePlace: function(element, left, top, width, height) {
+    var style = Page.elements[element].style;
+    style.left = left + 'px';
+    style.top = top + 'px';
+    style.width = width + 'px';
+    style.height = height + 'px';
+  },
+  PageSetSize__deps: ['$Page'],
+  PageSetSize: function(element, width, height) {
+    var style = Page.elements[element].style;
+    style.width = width + 'px';
+    style.height = height + 'px';
+  },
+
+  PageSetText__deps: ['$Page'],
+  PageSetText: function(element, text) {
+    Page.elements[element].textContent = UTF8ToString(text);
+  },
+  // A caption with its accelerator underlined: text nodes and one <u>,
+  // nothing read as markup.
+  PageSetCaption__deps: ['$Page'],
+  PageSetCaption: function(element, before, key, after) {
+    var target = Page.elements[element];
+    target.textContent = UTF8ToString(before);
+    if (!HEAPU8[key]) return;
+    var underline = document.createElement('u');
+    underline.textContent = UTF8ToString(key);
+    target.append(underline, UTF8ToString(after));
+  },
+  PageSetValue__deps: ['$Page'],
+  PageSetValue: function(element, text) {
+    Page.elements[element].value = UTF8ToString(text);
+  },
+  PageValue__deps: ['$Page'],
+  PageValue: function(element, buffer, size) {
+    return Page.text(Page.elements[element].value, buffer, size);
+  },
+  PageSetTitle: function(text) {
+    document.title = UTF8ToString(text);
+  },
+
+  PageFocus__deps: ['$Page'],
+  PageFocus: function(element) {
+    Page.elements[element].focus();
+  },
+  PageSelect__deps: ['$Page'],
+  PageSelect: function(element) {
+    Page.elements[element].select();
+  },
+  // Shown (in the page and not hidden) and enabled.
+  PageCanFocus__deps: ['$Page'],
+  PageCanFocus: function(element) {
+    var target = Page.elements[element];
+    return target.isConnected && !target.hidden && !target.disabled;
+  },
+  // The element that has the focus; 0 for none or the page's body. Another
+  // element than the program's gets a number too, matching no control.
+  PageFocused__deps: ['$Page'],
+  PageFocused: function() {
+    var active = document.activeElement;
+    return active === document.body ? 0 : Page.handle(active);
+  },
+  // Where the focus is, for the form's keys: -1 when it is outside the
+  // form (such as in the error box), else 1 when it takes text, 2 on a button.
+  PageKeyFocus__deps: ['$Page'],
+  PageKeyFocus: function(form) {
+    var active = document.activeElement;
+    if (!active) return 0;
+    if (active !== document.body && !Page.elements[form].contains(active)) return -1;
+    return (active.tagName === 'INPUT' || active.isContentEditable ? 1 : 0) |
+           (active.tagName === 'BUTTON' ? 2 : 0);
+  },
+  PageIsAt__deps: ['$Page'],
+  PageIsAt: function(element, x, y) {
+    return document.elementFromPoint(x, y) === Page.elements[element];
+  },
+
+  PageMatchesMedia: function(query) {
+    return matchMedia(UTF8ToString(query)).matches;
+  },
+  PageViewportWidth: function() {
+    return document.documentElement.clientWidth;
+  },
+  PageViewportHeight: function() {
+    return document.documentElement.clientHeight;
+  },
+  PageSetReady: function() {
+    document.documentElement.dataset.ready = '1';
+  },
+  PageShowModal__deps: ['$Page'],
+  PageShowModal: function(element) {
+    var box = Page.elements[element];
+    if (!box.open) box.showModal();
+  },
+  PageProgramUrl__deps: ['$Page'],
+  PageProgramUrl: function(buffer, size) {
+    return Page.text(Page.programUrl, buffer, size);
+  },
+});
