@@ -656,8 +656,8 @@ std::vector<Row> Rows() {
            // for more than the 5 s after which the system calls a program
            // hung and refuses at once to wait for it: one that answers within
            // 30 s is up; a hung one never answers.
-           EXPECT_TRUE(support::WaitUntil([&] { return support::Answers(form, milliseconds(1000)); },
-                                          milliseconds(30000)))
+           EXPECT_TRUE(support::WaitUntil(
+               [&] { return support::Answers(form, milliseconds(1000)); }, milliseconds(30000)))
                << "instance " << i + 2 << " does not answer within 30 s";
            PostMessageA(form, WM_CLOSE, 0, 0);
          }
