@@ -3,7 +3,7 @@ JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps native-deps web-deps native win32 web run run-windows run-web test package bench \
-  fuzz soak format format-check clean FORCE
+  fuzz soak lint lint-deps format format-check clean FORCE
 
 all: native win32 web
 
@@ -107,14 +107,20 @@ SOAK_SEED ?= random
 soak: win32
 	@scripts/soak $(SOAK_MINUTES) $(SOAK_SEED)
 
-# The C++ sources in the style of .clang-format: make format rewrites them,
-# make format-check names those that differ and fails.
-sources = $(shell git ls-files '*.h' '*.cpp')
-format: deps
-	@clang-format -i $(sources)
+# The sources' own checks: clang-format for C++, shellcheck for the scripts,
+# pyflakes for the Python. make format rewrites the C++ in the style of
+# .clang-format; make format-check is the C++ part of make lint alone.
+lint: lint-deps
+	@scripts/lint
 
-format-check: deps
-	@clang-format --dry-run --Werror $(sources)
+format: lint-deps
+	@scripts/lint --fix
+
+format-check: lint-deps
+	@clang-format --dry-run --Werror $(shell git ls-files '*.h' '*.cpp')
+
+lint-deps:
+	@scripts/install-deps lint
 
 clean:
 	rm -rf build

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by scripts/demo and scripts/demo-native: the recording they share.
 #
 # demo_roll WINDOW FRAMES OUT [FOCUS]

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the scripts that need a private X display.
 #
 # start_xvfb DIR [Xvfb options...]
@@ -21,7 +22,7 @@ start_xvfb() {
   # A read that times out keeps what it read of the line so far: on a busy
   # machine that can be the number without its newline, which the next read
   # then ends.
-  local waited=0 part= line=
+  local waited=0 part='' line=''
   while ! read -r -t 0.1 -u "$fd" part; do
     line=$line$part
     if ! kill -0 "$XVFB_PID" 2>/dev/null || [ $waited -ge 200 ]; then

@@ -2,6 +2,9 @@
 # scripts/lib/xvfb.sh against servers that behave as a busy machine lets
 # them: each case runs start_xvfb with a stand-in for Xvfb first on PATH.
 #   private-display.sh CASE     one case; --list names them
+# The stand-ins' scripts are in single quotes on purpose (they expand in the
+# stand-in), and each check is "these hold, or fail".
+# shellcheck disable=SC2016,SC2015
 set -uo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 lib=$here/../../scripts/lib/xvfb.sh
@@ -17,7 +20,7 @@ fake() {
   printf '#!/bin/sh\necho $$ >>%s\n%s\n' "$work/pids" "$1" >"$work/bin/Xvfb"
   chmod +x "$work/bin/Xvfb"
 }
-running() { local pid; for pid in $(cat "$work/pids"); do kill -0 "$pid" 2>/dev/null && return 0; done; return 1; }
+running() { local pid; while read -r pid; do kill -0 "$pid" 2>/dev/null && return 0; done <"$work/pids"; return 1; }
 # The stand-in's own folder, from where its output goes.
 dir='d=$(dirname "$(readlink /proc/$$/fd/1)")'
 
