@@ -62,9 +62,13 @@ run-windows: deps build/win32-release/Makefile
 run-web: web
 	@scripts/run-web build/web build/demo/web
 
+# The Windows tier on several private desktops at once, one for each two
+# cores (a test that sends input takes about that much), at most 8.
+DESKTOPS ?= $(shell n=$$(( $(JOBS) / 2 )); [ $$n -ge 1 ] || n=1; [ $$n -le 8 ] || n=8; echo $$n)
+
 test: all
 	@ctest --preset native
-	@scripts/wine-session ctest --preset win32
+	@scripts/wine-session --desktops $(DESKTOPS) ctest --preset win32 -j $$(( $(DESKTOPS) + 3 ))
 	@ctest --preset web
 
 # The zip and the per-user installer of Dice.exe, the Debian package of
