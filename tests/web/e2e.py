@@ -678,6 +678,411 @@ def ThePolicyRefusesInlineScriptAndEval(browser, site):
               and "*" not in policy, f"the policy lets in more: {policy!r}")
 
 
+# The page on the hosts and in the browsers that people have -----------------
+
+group = None
+# Options of the browser that a case needs, by engine.
+BROWSER_OPTIONS = {}
+# The cases here that load what they need themselves.
+OWN_LOAD_HOSTS = []
+
+
+def hosted(engines=ALL, options=None, own_load=True):
+    def register(function):
+        case(engines)(function)
+        if options:
+            BROWSER_OPTIONS[function.__name__] = options
+        if own_load:
+            OWN_LOAD_HOSTS.append(function.__name__)
+        return function
+    return register
+
+
+TROUBLE = """const note = document.getElementById('Trouble');
+    const r = note ? note.getBoundingClientRect() : null;
+    const shown = !!r && r.width > 0 && r.height > 0 && r.bottom > 0 && r.top < innerHeight &&
+        getComputedStyle(note).visibility === 'visible';
+    return {shown, text: note ? note.textContent : null,
+            ready: document.documentElement.dataset.ready || null,
+            said: [...document.body.querySelectorAll('p, [role=alert]')]
+                .filter(e => e.getClientRects().length).map(e => e.textContent)};"""
+
+
+def says_it_could_not_start(browser, reason, seconds=15):
+    said = wait_for(lambda: (lambda s: s if s["shown"] else None)(browser.evaluate(TROUBLE)),
+                    seconds, "the page to say that it could not start")
+    check(not said["ready"], "the page says it could not start, yet its program runs")
+    check(said["text"].startswith("Dice could not start") and reason in said["text"],
+          f"the page says {said['text']!r}, not why ({reason!r})")
+
+
+def says_nothing_of_trouble(browser):
+    time.sleep(1)
+    said = browser.evaluate(TROUBLE)
+    check(said["ready"] and not said["said"], f"a page that started says {said['said']}")
+
+
+@hosted(("chromium", "webkit"))
+def OpenedAsAFileThePageSaysToUseAWebServer(browser, site):
+    browser.open("file://" + os.path.join(site, "index.html"), ready=False)
+    says_it_could_not_start(browser, "web server")
+
+
+NO_WASM = {"chromium": {"arguments": ("--js-flags=--jitless",)},
+           "firefox": {"prefs": {"javascript.options.wasm": False}}}
+
+
+@hosted(("chromium", "firefox"), NO_WASM)
+def WithoutWebAssemblyThePageSaysTheBrowserLacksIt(browser, site):
+    check(browser.evaluate("return typeof WebAssembly;") == "undefined",
+          "the browser still has WebAssembly")
+    browser.open(browser.url, ready=False)
+    says_it_could_not_start(browser, "WebAssembly")
+
+
+@hosted()
+def WithDiceWasmMissingThePageSaysAFileIsMissing(browser, site):
+    browser.open(browser.url)
+    says_nothing_of_trouble(browser)
+    broken = browser.work_copy("no-wasm")
+    os.remove(os.path.join(broken, "Dice.wasm"))
+    server = Server(broken, command=browser.serve)
+    browser.open(server.url, ready=False)
+    says_it_could_not_start(browser, "Dice.wasm")
+
+
+NO_SCRIPT = {"chromium": {"arguments": ("--blink-settings=scriptEnabled=false",)},
+             "firefox": {"prefs": {"javascript.enabled": False}}}
+
+
+@hosted(("chromium", "firefox"), NO_SCRIPT)
+def WithoutJavaScriptThePageSaysSoAndDoesNotScroll(browser, site):
+    browser.navigate(browser.url)
+    time.sleep(1)
+    # (WebDriver's own scripts still run where the page's do not)
+    state = browser.evaluate("""const d = document.documentElement;
+        const p = document.querySelector('.noscript');
+        return {said: p ? p.textContent : null, ready: d.dataset.ready || null,
+                scroll: [d.scrollWidth, d.clientWidth, d.scrollHeight, d.clientHeight]};""")
+    check(not state["ready"], "the program ran with JavaScript off")
+    check(state["said"] and "JavaScript" in state["said"], f"the page says {state['said']!r}")
+    sw, cw, sh, ch = state["scroll"]
+    check(sw <= cw and sh <= ch, f"the page scrolls: {sw}x{sh} in {cw}x{ch}")
+
+
+# A page zoomed in an 800 x 600 window: its viewport in CSS px shrinks by
+# the zoom, and each CSS px is that many of the screen's.
+ZOOM_ROWS = {"AtZoom200TheTextIsTwiceItsSize": 2, "AtZoom300TheTextIsAtLeastTwiceItsSize": 3,
+             "AtZoom500TheTextIsAtLeastTwiceItsSize": 5}
+DRAWN_TEXT = """const sizes = {};
+    for (const id of ['Label1', 'Label2', 'Die1', 'Die2', 'bStart']) {
+      const e = document.getElementById(id);
+      // the size that it is drawn at: its font through any transform
+      const scale = e.getBoundingClientRect().width / e.offsetWidth;
+      sizes[id] = parseFloat(getComputedStyle(e).fontSize) * scale;
+    }
+    const d = document.documentElement, start = document.getElementById('bStart')
+        .getBoundingClientRect();
+    return {sizes, inner: [innerWidth, innerHeight], reach: [d.scrollWidth, d.scrollHeight],
+            start: [start.right + scrollX, start.bottom + scrollY]};"""
+
+
+def zoom_row(zoom):
+    def run(browser, site):
+        desktop = browser.evaluate(DRAWN_TEXT)["sizes"]
+        browser.set_viewport(800 // zoom, 600 // zoom, zoom)
+        drawn = wait_for(lambda: (lambda d: d if d["inner"][0] <= 800 // zoom + 1 else None)(
+            browser.evaluate(DRAWN_TEXT)), 5, f"a viewport of {800 // zoom} CSS px")
+        for name, size in drawn["sizes"].items():
+            check(size * zoom >= 2 * desktop[name] - 0.1,
+                  f"at {zoom * 100} % {name}'s text is {size * zoom / desktop[name]:.2f} times "
+                  f"its size, not at least 2")
+        # and all of the form can still be reached
+        check(drawn["reach"][0] >= drawn["start"][0] - 1 and drawn["reach"][1] >= drawn["start"][1] - 1,
+              f"Start ends at {drawn['start']}, beyond the page's {drawn['reach']}")
+    return run
+
+
+for _name, _zoom in ZOOM_ROWS.items():
+    cases[_name] = (zoom_row(_zoom), ALL, "Zoom")
+
+
+def dated(folder, when):
+    """A folder's files dated as a zip dates them: its commit's day."""
+    for name in os.listdir(folder):
+        os.utime(os.path.join(folder, name), (when, when))
+
+
+def deployed(folder):
+    """A new build: the page and the program both changed."""
+    rebuild(folder)
+    with open(os.path.join(folder, "Dice.js"), "a") as f:
+        f.write("\nwindow.__diceBuild = 2;\n")
+
+
+NEW_BUILD = """return {page: !!document.querySelector('meta[name=dice-test-build]'),
+                  program: window.__diceBuild === 2};"""
+
+
+@hosted(CHROMIUM)
+def OnAHostThatSaysNothingOfCachingTheFirstReloadShowsANewBuild(browser, site):
+    first, second = browser.work_copy("first"), browser.work_copy("second")
+    deployed(second)
+    dated(first, 1577836800)  # 2020-01-01: heuristically fresh for months
+    dated(second, 1609459200)  # the next build, a year later and still old
+    server = Server(first, host=["--plain"])
+    browser.open(server.url)
+    service_worker_ready(browser)
+    browser.open(server.url)  # a second visit, under the worker
+    server.stop()
+    server = Server(second, port=server.port, host=["--plain"])
+    browser.evaluate("location.reload(); return true;")
+    time.sleep(0.5)
+    browser.wait_ready()
+    shown_build = browser.evaluate(NEW_BUILD)
+    check(shown_build == {"page": True, "program": True},
+          f"the first reload after a deploy showed {shown_build} of the new build")
+
+
+# The host's answer after a first visit, when it is not the page.
+NOT_THE_APP_ROWS = {"WhenTheHostAnswers503TheKeptCopyServes": ["--status", "503"],
+                    "WhenACaptivePortalAnswersWithItsOwnPageTheKeptCopyServes": ["--portal"]}
+
+
+def not_the_app_row(host):
+    def run(browser, site):
+        server = Server(site)
+        browser.open(server.url)
+        service_worker_ready(browser)
+        server.stop()
+        server = Server(site, port=server.port, host=host)
+        browser.open(server.url, ready=False)
+        try:
+            browser.wait_ready(15)
+        except Failure:
+            raise Failure(f"with the host answering {' '.join(host)} the page shows "
+                          f"{browser.evaluate('return document.body.innerText;')!r}")
+        browser.install_watch()
+        browser.press("Enter")
+        rolled(browser)
+    return run
+
+
+for _name, _host in NOT_THE_APP_ROWS.items():
+    cases[_name] = (not_the_app_row(_host), CHROMIUM, None)
+    OWN_LOAD_HOSTS.append(_name)
+
+
+def page_requests(log):
+    with open(log) as f:
+        return [line.strip() for line in f if line.split("?")[0].strip() in ("/", "/index.html")]
+
+
+@hosted(CHROMIUM)
+def TheServerIsAskedForThePageOncePerLoad(browser, site):
+    log = os.path.join(browsers.temp_dir("dice-log-"), "requests")
+    server = Server(site, log=log)
+    browser.open(server.url)
+    wait_for(lambda: browser.evaluate("return !!navigator.serviceWorker.controller;"), 20,
+             "the service worker to control the page")
+    time.sleep(1)  # its install done
+    asked = page_requests(log)
+    check(len(asked) == 1, f"a first visit asked for the page {len(asked)} times: {asked}")
+    for load in range(2):
+        browser.open(server.url)
+        time.sleep(0.5)
+        now = page_requests(log)
+        check(len(now) == len(asked) + 1,
+              f"load {load + 2}, under the worker, asked for the page {len(now) - len(asked)} times")
+        asked = now
+
+
+MANIFEST_PARTS = """const link = document.querySelector('link[rel=manifest]');
+    const manifest = await (await fetch(link.href)).json();
+    const start = new URL(manifest.start_url, link.href).href;
+    return {start, scope: new URL(manifest.scope, link.href).href, page: location.href};"""
+
+
+@hosted(CHROMIUM)
+def InstalledFromASubFolderTheAppIsThatFoldersOwn(browser, site):
+    root = browsers.temp_dir("dice-host-")
+    for folder in ("dice", "dice2"):
+        shutil.copytree(site, os.path.join(root, "games", folder))
+    server = Server(root)
+    apps = {}
+    for folder in ("dice", "dice2"):
+        page = f"{server.url}games/{folder}/"
+        browser.open(page)
+        manifest = browser.cdp("Page.getAppManifest")
+        check(not manifest.get("errors"), f"the manifest has errors: {manifest.get('errors')}")
+        parts = browser.evaluate_async(MANIFEST_PARTS)
+        check(parts["start"] == page, f"installed from {page} the app opens {parts['start']}")
+        check(parts["scope"] == page, f"installed from {page} the app's scope is {parts['scope']}")
+        app = browser.cdp("Page.getAppId")
+        check(app.get("appId", "").startswith(page),
+              f"the app from {page} is known as {app.get('appId')!r}")
+        apps[folder] = app["appId"]
+    check(apps["dice"] != apps["dice2"], f"two copies are one app, {apps['dice']}")
+
+
+TRUSTED_TYPES_ROWS = {
+    "UnderARequiredTrustedTypesPolicyTheWorkerRegisters":
+        ("require-trusted-types-for 'script'", True),
+    "WhenTheHostRefusesThePagesPolicyThePageGoesOnWithoutAWorker":
+        ("require-trusted-types-for 'script'; trusted-types 'none'", False),
+}
+ERRORS_LISTENER = """window.__errors = [];
+addEventListener('error', e => window.__errors.push(String(e.message)));
+addEventListener('unhandledrejection', e => window.__errors.push(String(e.reason)));"""
+
+
+def trusted_types_row(policy, registers):
+    def run(browser, site):
+        browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": ERRORS_LISTENER})
+        server = Server(site, host=["--header", "Content-Security-Policy: " + policy])
+        browser.open(server.url)
+        if registers:
+            service_worker_ready(browser)
+        else:
+            time.sleep(2)
+            check(not browser.evaluate_async(
+                "return !!(await navigator.serviceWorker.getRegistration());"),
+                "a worker registered against the host's policy")
+        errors = browser.evaluate("return window.__errors;")
+        check(errors == [], f"uncaught: {errors}")
+        browser.install_watch()
+        browser.press("Enter")
+        rolled(browser)
+    return run
+
+
+for _name, (_policy, _registers) in TRUSTED_TYPES_ROWS.items():
+    cases[_name] = (trusted_types_row(_policy, _registers), CHROMIUM, None)
+    OWN_LOAD_HOSTS.append(_name)
+
+
+FRAMED = """const frame = document.querySelector('iframe');
+    let ready = null;
+    try { ready = frame.contentDocument ? frame.contentDocument.documentElement.dataset.ready
+                                         : 'hidden'; } catch (e) { ready = 'hidden'; }
+    return ready || null;"""
+
+
+@hosted()
+def NoOtherPageMayFrameThePage(browser, site):
+    folder = browser.work_copy("framed")
+    with open(os.path.join(folder, "frame.html"), "w") as f:
+        f.write('<!DOCTYPE html><title>Frame</title><iframe src="./" title="Dice"></iframe>\n')
+    server = Server(folder, command=browser.serve)
+    browser.open(server.url)
+    headers = browser.evaluate_async("""const r = await fetch('./', {cache: 'no-store'});
+        return {frame: r.headers.get('X-Frame-Options'),
+                policy: r.headers.get('Content-Security-Policy'),
+                referrer: r.headers.get('Referrer-Policy')};""")
+    check(headers["frame"] == "DENY", f"X-Frame-Options is {headers['frame']!r}")
+    check("frame-ancestors 'none'" in (headers["policy"] or ""),
+          f"the policy is {headers['policy']!r}")
+    check(headers["referrer"], "the page goes with no Referrer-Policy")
+    browser.open(server.url + "frame.html", ready=False)
+    time.sleep(3)
+    framed = browser.evaluate(FRAMED)
+    check(framed != "1", "the page started inside another page's frame")
+
+
+def shot_of(browser, selector):
+    x, y = browser.evaluate(f"""const r = document.querySelector({json.dumps(selector)})
+        .getBoundingClientRect(); return [r.left, r.top];""")
+    rect = browser.evaluate(f"""const r = document.querySelector({json.dumps(selector)})
+        .getBoundingClientRect(); return [r.width, r.height];""")
+    return browser.cdp("Page.captureScreenshot", {"clip": {"x": x - 2, "y": y - 2,
+                                                           "width": rect[0] + 4,
+                                                           "height": rect[1] + 4, "scale": 1}})["data"]
+
+
+def default_cue_shows(browser):
+    """Start drawn as the default button differs from Start drawn as any."""
+    as_default = shot_of(browser, "#bStart")
+    browser.evaluate("document.getElementById('bStart').classList.remove('default'); return 1;")
+    plain = shot_of(browser, "#bStart")
+    browser.evaluate("document.getElementById('bStart').classList.add('default'); return 1;")
+    return as_default != plain
+
+
+@case(CHROMIUM)
+def InForcedColoursTheDefaultButtonStillStandsOut(browser, site):
+    check(browser.state()["focus"] == "Die1", "Start has the focus, whose cue is not the default's")
+    check(default_cue_shows(browser), "even in the desktop's colours Start shows no default cue")
+    browser.cdp("Emulation.setEmulatedMedia",
+                {"features": [{"name": "forced-colors", "value": "active"}]})
+    try:
+        check(browser.evaluate("return matchMedia('(forced-colors: active)').matches;"),
+              "the colours are not forced")
+        check(default_cue_shows(browser), "with forced colours Start looks like any button")
+    finally:
+        browser.cdp("Emulation.setEmulatedMedia", {"features": []})
+
+
+# On a phone: a finger, no hover, portrait and landscape.
+PHONE_ROWS = {"OnAPhoneInPortraitTheFormIsMadeForFingers": (360, 640),
+              "OnAPhoneInLandscapeTheFormIsMadeForFingers": (640, 360)}
+PHONE_FORM = """const d = document.documentElement;
+    const texts = {};
+    for (const e of document.querySelectorAll('#Form1 label, #Form1 input, #Form1 button, #Form1 u'))
+      texts[e.id || e.parentElement.id + ' ' + e.tagName] = parseFloat(getComputedStyle(e).fontSize)
+          * e.getBoundingClientRect().width / (e.offsetWidth || e.getBoundingClientRect().width);
+    const box = id => { const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom]; };
+    const label = id => { const e = document.getElementById(id);
+      return [e.textContent.trim(), e.htmlFor]; };
+    return {texts, scroll: [d.scrollWidth, d.clientWidth], inner: [innerWidth, innerHeight],
+            Die1: box('Die1'), Die2: box('Die2'), bStart: box('bStart'),
+            labels: [label('Label1'), label('Label2')],
+            start: document.getElementById('bStart').textContent.trim(),
+            keys: document.getElementById('bStart').getAttribute('aria-keyshortcuts'),
+            coarse: matchMedia('(hover: none) and (pointer: coarse)').matches};"""
+
+
+def tap(browser, element_id):
+    x, y = browser.center(element_id)
+    for kind in ("touchStart", "touchEnd"):
+        browser.cdp("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": x, "y": y}]})
+
+
+def phone_row(width, height):
+    def run(browser, site):
+        browser.cdp("Emulation.setDeviceMetricsOverride",
+                    {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+        browser.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        browser.open(browser.url)
+        browser.install_watch()
+        form = browser.evaluate(PHONE_FORM)
+        browser.screenshot(f"phone-{width}x{height}")
+        check(form["coarse"] and form["inner"] == [width, height],
+              f"no phone: {form['inner']}, coarse {form['coarse']}")
+        for name, size in form["texts"].items():
+            least = 16 if name.startswith("Die") else 12
+            check(size >= least - 0.1, f"{name}'s text is drawn at {size:.1f} px, under {least}")
+        for name in ("Die1", "Die2", "bStart"):
+            left, top, right, bottom = form[name]
+            check(bottom - top >= 44, f"{name} is {bottom - top:.1f} px tall, under 44")
+            check(left >= 0 and right <= width and top >= 0 and bottom <= height,
+                  f"{name} is at {form[name]}, not on the {width} x {height} screen")
+        check(form["scroll"][0] <= form["scroll"][1], f"the page scrolls sideways: {form['scroll']}")
+        check(form["labels"] == [["Dice#1", "Die1"], ["Dice#2", "Die2"]] and
+              form["start"] == "Start" and form["keys"] == "Alt+S",
+              f"the controls changed: {form['labels']}, {form['start']!r}, {form['keys']!r}")
+        tap(browser, "bStart")
+        rolled(browser)
+        check(browser.state()["focusTag"] != "INPUT", "the tap put the focus in a text field")
+    return run
+
+
+for _name, (_width, _height) in PHONE_ROWS.items():
+    cases[_name] = (phone_row(_width, _height), CHROMIUM, "Phone")
+    OWN_LOAD_HOSTS.append(_name)
+
+
 # Running a case --------------------------------------------------------------
 
 def rename_cache(folder):
@@ -711,7 +1116,7 @@ def run(browser, engine, name, site, shots):
         if os.path.exists(stale):
             os.remove(stale)
     try:
-        if name not in OWN_LOAD:
+        if name not in OWN_LOAD and name not in OWN_LOAD_HOSTS:
             browser.open(browser.url)
             browser.install_watch()
         function(browser, site)
@@ -759,6 +1164,7 @@ def main():
         options["window"] = (360, 640)
     if name in ("ASessionLogsNothingAndAsksNoOtherOrigin", "ThePolicyRefusesInlineScriptAndEval"):
         options["logs"] = True
+    options.update(BROWSER_OPTIONS.get(name, {}).get(engine, {}))
     browser = browsers.start(engine, **options)
     browser.shots, browser.server, browser.serve = args.shots, server, args.serve
     browser.url = server.url
