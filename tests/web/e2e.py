@@ -788,11 +788,20 @@ DRAWN_TEXT = """const sizes = {};
 
 
 def zoom_row(zoom):
+    def viewport(browser, width, height, ratio):
+        browser.set_viewport(width, height, ratio)
+        wait_for(lambda: abs(browser.evaluate("return innerWidth;") - width) <= 1, 5,
+                 f"a viewport {width} CSS px wide")
+        # the page's own answer to the resize comes in a later task
+        time.sleep(0.3)
+        browser.evaluate_async("await new Promise(r => requestAnimationFrame(() =>"
+                               " requestAnimationFrame(r))); return true;")
+        return wait_for(lambda: (lambda d: d if abs(d["inner"][0] - width) <= 1 else None)(
+            browser.evaluate(DRAWN_TEXT)), 5, f"a viewport {width} CSS px wide")
+
     def run(browser, site):
-        desktop = browser.evaluate(DRAWN_TEXT)["sizes"]
-        browser.set_viewport(800 // zoom, 600 // zoom, zoom)
-        drawn = wait_for(lambda: (lambda d: d if d["inner"][0] <= 800 // zoom + 1 else None)(
-            browser.evaluate(DRAWN_TEXT)), 5, f"a viewport of {800 // zoom} CSS px")
+        desktop = viewport(browser, 800, 600, 1)["sizes"]
+        drawn = viewport(browser, 800 // zoom, 600 // zoom, zoom)
         for name, size in drawn["sizes"].items():
             check(size * zoom >= 2 * desktop[name] - 0.1,
                   f"at {zoom * 100} % {name}'s text is {size * zoom / desktop[name]:.2f} times "
@@ -804,7 +813,8 @@ def zoom_row(zoom):
 
 
 for _name, _zoom in ZOOM_ROWS.items():
-    cases[_name] = (zoom_row(_zoom), ALL, "Zoom")
+    # (WebKit's window is never narrower than its tool bar's 447 px)
+    cases[_name] = (zoom_row(_zoom), ("chromium", "firefox"), "Zoom")
 
 
 def dated(folder, when):
@@ -961,19 +971,19 @@ for _name, (_policy, _registers) in TRUSTED_TYPES_ROWS.items():
     OWN_LOAD_HOSTS.append(_name)
 
 
-FRAMED = """const frame = document.querySelector('iframe');
-    let ready = null;
-    try { ready = frame.contentDocument ? frame.contentDocument.documentElement.dataset.ready
-                                         : 'hidden'; } catch (e) { ready = 'hidden'; }
-    return ready || null;"""
+FRAMED = """const frame = document.createElement('iframe');
+    frame.title = 'Dice';
+    frame.src = './?framed';
+    document.body.append(frame);
+    await new Promise(r => setTimeout(r, 3000));
+    // (a refused frame holds the browser's error page, which no page may read)
+    try { return frame.contentDocument.documentElement.dataset.ready || null; }
+    catch (e) { return null; }"""
 
 
 @hosted()
 def NoOtherPageMayFrameThePage(browser, site):
-    folder = browser.work_copy("framed")
-    with open(os.path.join(folder, "frame.html"), "w") as f:
-        f.write('<!DOCTYPE html><title>Frame</title><iframe src="./" title="Dice"></iframe>\n')
-    server = Server(folder, command=browser.serve)
+    server = Server(site, command=browser.serve)
     browser.open(server.url)
     headers = browser.evaluate_async("""const r = await fetch('./', {cache: 'no-store'});
         return {frame: r.headers.get('X-Frame-Options'),
@@ -983,9 +993,8 @@ def NoOtherPageMayFrameThePage(browser, site):
     check("frame-ancestors 'none'" in (headers["policy"] or ""),
           f"the policy is {headers['policy']!r}")
     check(headers["referrer"], "the page goes with no Referrer-Policy")
-    browser.open(server.url + "frame.html", ready=False)
-    time.sleep(3)
-    framed = browser.evaluate(FRAMED)
+    # Not even a page of its own origin, such as itself.
+    framed = browser.evaluate_async(FRAMED)
     check(framed != "1", "the page started inside another page's frame")
 
 
