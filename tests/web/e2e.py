@@ -834,7 +834,8 @@ NEW_BUILD = """return {page: !!document.querySelector('meta[name=dice-test-build
                   program: window.__diceBuild === 2};"""
 
 
-@hosted(CHROMIUM)
+# (WebKit's reload asks again for every file: it does not apply there)
+@hosted(("chromium", "firefox"))
 def OnAHostThatSaysNothingOfCachingTheFirstReloadShowsANewBuild(browser, site):
     first, second = browser.work_copy("first"), browser.work_copy("second")
     deployed(second)
@@ -879,7 +880,7 @@ def not_the_app_row(host):
 
 
 for _name, _host in NOT_THE_APP_ROWS.items():
-    cases[_name] = (not_the_app_row(_host), CHROMIUM, None)
+    cases[_name] = (not_the_app_row(_host), ALL, None)
     OWN_LOAD_HOSTS.append(_name)
 
 
@@ -888,7 +889,8 @@ def page_requests(log):
         return [line.strip() for line in f if line.split("?")[0].strip() in ("/", "/index.html")]
 
 
-@hosted(CHROMIUM)
+# (WebKit takes nothing from its own cache for the worker: it asks again)
+@hosted(("chromium", "firefox"))
 def TheServerIsAskedForThePageOncePerLoad(browser, site):
     log = os.path.join(browsers.temp_dir("dice-log-"), "requests")
     server = Server(site, log=log)
