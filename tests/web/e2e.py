@@ -1053,8 +1053,18 @@ PHONE_FORM = """const d = document.documentElement;
             coarse: matchMedia('(hover: none) and (pointer: coarse)').matches};"""
 
 
+# Firefox's own pointer: a finger (1), no fine pointer (2) or hover (4).
+BROWSER_OPTIONS["Phone"] = {"firefox": {"prefs": {"ui.primaryPointerCapabilities": 1,
+                                                  "ui.allPointerCapabilities": 1}}}
+
+
 def tap(browser, element_id):
-    x, y = browser.center(element_id)
+    tap_at(browser, *browser.center(element_id))
+
+
+def tap_at(browser, x, y):
+    if browser.name != "chromium":
+        return browser.click_at(x, y, pointer="touch")
     for kind in ("touchStart", "touchEnd"):
         browser.cdp("Input.dispatchTouchEvent", {
             "type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": x, "y": y}]})
@@ -1062,11 +1072,10 @@ def tap(browser, element_id):
 
 def phone_row(width, height):
     def run(browser, site):
-        browser.cdp("Emulation.setDeviceMetricsOverride",
-                    {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
-        browser.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+        on_a_phone(browser, width, height)
         browser.open(browser.url)
         browser.install_watch()
+        check(browser.state()["focusTag"] != "INPUT", "a box has the focus at load on a phone")
         form = browser.evaluate(PHONE_FORM)
         browser.screenshot(f"phone-{width}x{height}")
         check(form["coarse"] and form["inner"] == [width, height],
@@ -1089,8 +1098,37 @@ def phone_row(width, height):
     return run
 
 
+def on_a_phone(browser, width=360, height=640):
+    if browser.name == "chromium":
+        browser.cdp("Emulation.setDeviceMetricsOverride",
+                    {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+        browser.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    else:
+        browser.set_viewport(width, height, 2)
+
+
+def OnAPhoneTheErrorBoxIsMadeForFingers(browser, site):
+    on_a_phone(browser)
+    browser.open(browser.timer_fails_url)
+    tap(browser, "bStart")
+    box = wait_for(lambda: browser.evaluate("""const box = document.getElementById('ErrorBox');
+        if (!box || !box.open) return null;
+        const r = box.getBoundingClientRect(), ok = box.querySelector('button');
+        const size = e => parseFloat(getComputedStyle(e).fontSize);
+        return {box: [r.left, r.right], ok: ok.getBoundingClientRect().height,
+                texts: [size(box.querySelector('.message')), size(ok)]};"""), 10, "the error box")
+    check(box["ok"] >= 44, f"OK is {box['ok']:.1f} px tall, under 44")
+    check(min(box["texts"]) >= 12, f"the error box's text is {box['texts']} px")
+    check(box["box"][0] >= 0 and box["box"][1] <= 360, f"the error box is at {box['box']}")
+    tap_at(browser, *browser.center_of("#ErrorBox button"))
+    wait_for(lambda: not browser.evaluate(
+        "return document.getElementById('ErrorBox').open;"), 10, "a tap on OK to close it")
+
+
+cases["OnAPhoneTheErrorBoxIsMadeForFingers"] = (OnAPhoneTheErrorBoxIsMadeForFingers,
+                                               ("chromium", "firefox"), "Phone")
 for _name, (_width, _height) in PHONE_ROWS.items():
-    cases[_name] = (phone_row(_width, _height), CHROMIUM, "Phone")
+    cases[_name] = (phone_row(_width, _height), ("chromium", "firefox"), "Phone")
     OWN_LOAD_HOSTS.append(_name)
 
 
@@ -1175,7 +1213,7 @@ def main():
         options["window"] = (360, 640)
     if name in ("ASessionLogsNothingAndAsksNoOtherOrigin", "ThePolicyRefusesInlineScriptAndEval"):
         options["logs"] = True
-    options.update(BROWSER_OPTIONS.get(name, {}).get(engine, {}))
+    options.update(BROWSER_OPTIONS.get(name, {}).get(engine, {}))  # a case's or a group's
     browser = browsers.start(engine, **options)
     browser.shots, browser.server, browser.serve = args.shots, server, args.serve
     browser.url = server.url
