@@ -370,6 +370,15 @@ class Chromium(Browser):
     def cdp(self, method, params=None):
         return self.driver.execute_cdp_cmd(method, params or {})
 
+    def add_start_script(self, source):
+        """source runs in every page loaded from now on, before its own scripts."""
+        self.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+
+    def png_of(self, x, y, width, height):
+        """A picture of that part of the viewport, in CSS px."""
+        return base64.b64decode(self.cdp("Page.captureScreenshot", {"clip": {
+            "x": x, "y": y, "width": width, "height": height, "scale": 1}})["data"])
+
     def set_viewport(self, width, height, ratio=1):
         """The layout viewport in CSS px, at ratio device px to one: a page
         zoomed to 200 % in an 800 x 600 window is 400 x 300 at 2."""
@@ -502,6 +511,16 @@ class Firefox(Browser):
                 return message["result"]
             if message.get("type") == "event" or "method" in message:
                 self.events.append(message)
+
+    def add_start_script(self, source):
+        self.command("script.addPreloadScript",
+                     {"functionDeclaration": "() => {\n" + source + "\n}"})
+
+    def png_of(self, x, y, width, height):
+        data = self.command("browsingContext.captureScreenshot", {
+            "context": self.context,
+            "clip": {"type": "box", "x": x, "y": y, "width": width, "height": height}})
+        return base64.b64decode(data["data"])
 
     def set_viewport(self, width, height, ratio=1):
         self.command("browsingContext.setViewport", {

@@ -950,9 +950,11 @@ addEventListener('unhandledrejection', e => window.__errors.push(String(e.reason
 
 def trusted_types_row(policy, registers):
     def run(browser, site):
-        browser.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": ERRORS_LISTENER})
+        if browser.name != "webkit":  # (which runs no script before the page's)
+            browser.add_start_script(ERRORS_LISTENER)
         server = Server(site, host=["--header", "Content-Security-Policy: " + policy])
         browser.open(server.url)
+        check(browser.evaluate("return !!window.trustedTypes;"), "the browser has no Trusted Types")
         if registers:
             service_worker_ready(browser)
         else:
@@ -960,7 +962,7 @@ def trusted_types_row(policy, registers):
             check(not browser.evaluate_async(
                 "return !!(await navigator.serviceWorker.getRegistration());"),
                 "a worker registered against the host's policy")
-        errors = browser.evaluate("return window.__errors;")
+        errors = browser.evaluate("return window.__errors || [];")
         check(errors == [], f"uncaught: {errors}")
         browser.install_watch()
         browser.press("Enter")
@@ -969,7 +971,8 @@ def trusted_types_row(policy, registers):
 
 
 for _name, (_policy, _registers) in TRUSTED_TYPES_ROWS.items():
-    cases[_name] = (trusted_types_row(_policy, _registers), CHROMIUM, None)
+    cases[_name] = (trusted_types_row(_policy, _registers),
+                    ALL if _registers else ("chromium", "firefox"), None)
     OWN_LOAD_HOSTS.append(_name)
 
 
@@ -1001,13 +1004,10 @@ def NoOtherPageMayFrameThePage(browser, site):
 
 
 def shot_of(browser, selector):
-    x, y = browser.evaluate(f"""const r = document.querySelector({json.dumps(selector)})
-        .getBoundingClientRect(); return [r.left, r.top];""")
-    rect = browser.evaluate(f"""const r = document.querySelector({json.dumps(selector)})
-        .getBoundingClientRect(); return [r.width, r.height];""")
-    return browser.cdp("Page.captureScreenshot", {"clip": {"x": x - 2, "y": y - 2,
-                                                           "width": rect[0] + 4,
-                                                           "height": rect[1] + 4, "scale": 1}})["data"]
+    x, y, width, height = browser.evaluate(f"""const r = document.querySelector(
+        {json.dumps(selector)}).getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height];""")
+    return browser.png_of(x - 2, y - 2, width + 4, height + 4)
 
 
 def default_cue_shows(browser):
@@ -1019,18 +1019,23 @@ def default_cue_shows(browser):
     return as_default != plain
 
 
-@case(CHROMIUM)
+FORCED = "return matchMedia('(forced-colors: active)').matches;"
+
+
+@case(("chromium", "firefox"))
 def InForcedColoursTheDefaultButtonStillStandsOut(browser, site):
     check(browser.state()["focus"] == "Die1", "Start has the focus, whose cue is not the default's")
-    check(default_cue_shows(browser), "even in the desktop's colours Start shows no default cue")
-    browser.cdp("Emulation.setEmulatedMedia",
-                {"features": [{"name": "forced-colors", "value": "active"}]})
-    try:
-        check(browser.evaluate("return matchMedia('(forced-colors: active)').matches;"),
-              "the colours are not forced")
-        check(default_cue_shows(browser), "with forced colours Start looks like any button")
-    finally:
-        browser.cdp("Emulation.setEmulatedMedia", {"features": []})
+    if browser.name == "chromium":
+        check(default_cue_shows(browser), "even in the desktop's colours Start shows no default cue")
+        browser.cdp("Emulation.setEmulatedMedia",
+                    {"features": [{"name": "forced-colors", "value": "active"}]})
+    check(browser.evaluate(FORCED), "the colours are not forced")
+    check(default_cue_shows(browser), "with forced colours Start looks like any button")
+
+
+# Firefox forces the system's colours when told always to use its own.
+BROWSER_OPTIONS["InForcedColoursTheDefaultButtonStillStandsOut"] = {
+    "firefox": {"prefs": {"browser.display.document_color_use": 2}}}
 
 
 # On a phone: a finger, no hover, portrait and landscape.
