@@ -53,8 +53,8 @@ const isOurs = async (request, response) => {
   return html && (await response.clone().text()).includes('src="offline.js"');
 };
 
-// A host that says nothing of caching has its answer asked for again next
-// time: the page's own memory of a file would take it as fresh for days.
+// An answer with nothing said of caching is asked for again next time: the
+// page's own memory of a file, which a reload does not ask, would keep it.
 const revalidated = (answer) => {
   if (answer.headers.has('Cache-Control')) return answer;
   const headers = new Headers(answer.headers);
@@ -62,10 +62,10 @@ const revalidated = (answer) => {
   return new Response(answer.body, { status: answer.status, statusText: answer.statusText, headers });
 };
 
-// The network first, so that a new build shows at once; the kept copy when
-// there is no network or what came is not the page. The host's answer is
-// asked afresh: with no Cache-Control from it, the browser would take an
-// old build's files as fresh for days.
+// The network first, and past the browser's cache (which, with no
+// Cache-Control from the host, takes an old build's files as fresh), so
+// that a new build shows at once; the kept copy when there is no network or
+// what came is not the page.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
