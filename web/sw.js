@@ -43,17 +43,41 @@ self.addEventListener('activate', (event) => {
     .then(() => self.clients.claim()));
 });
 
-// The network first, so that a new build shows at once; the kept copy when
-// there is no network.
+// What the host answered is the page only when it is: an error (a host
+// that is down says 503) or a captive portal's own page in its place
+// (200, HTML for every address) is not, and the kept copy serves instead.
+const isOurs = async (request, response) => {
+  if (!response?.ok) return false;
+  const html = (response.headers.get('Content-Type') || '').startsWith('text/html');
+  if (request.mode !== 'navigate') return !html;
+  return html && (await response.clone().text()).includes('src="offline.js"');
+};
+
+// An answer with nothing said of caching is asked for again next time: the
+// page's own memory of a file, which a reload does not ask, would keep it.
+const revalidated = (answer) => {
+  if (answer.headers.has('Cache-Control')) return answer;
+  const headers = new Headers(answer.headers);
+  headers.set('Cache-Control', 'no-cache');
+  return new Response(answer.body, { status: answer.status, statusText: answer.statusText, headers });
+};
+
+// The network first, and past the browser's cache (which, with no
+// Cache-Control from the host, takes an old build's files as fresh), so
+// that a new build shows at once; the kept copy when there is no network or
+// what came is not the page.
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== location.origin) return;
   event.respondWith((async () => {
+    let answer = null;
     try {
-      return (await event.preloadResponse) || await fetch(request);
+      answer = (await event.preloadResponse) || await fetch(new Request(request, { cache: 'no-cache' }));
+      if (await isOurs(request, answer)) return revalidated(answer);
     } catch {
-      return (await caches.match(request, { cacheName: CACHE, ignoreSearch: true })) ||
-        Response.error();
+      // no network: the kept copy
     }
+    return (await caches.match(request, { cacheName: CACHE, ignoreSearch: true })) ||
+      answer || Response.error();
   })());
 });

@@ -135,14 +135,15 @@ def temp_dir(prefix):
 
 class Server:
     """A static server on 127.0.0.1 serving folder; port 0 for a free one.
-    command is scripts/serve-web when it exists, else our own stand-in."""
+    command is scripts/serve-web when it exists, else our own stand-in;
+    always the stand-in with a log or a host's options (static_server.py)."""
 
-    def __init__(self, folder, port=0, command=None, log=None):
-        if command and os.path.exists(command) and not log:
+    def __init__(self, folder, port=0, command=None, log=None, host=()):
+        if command and os.path.exists(command) and not log and not host:
             argv = [command, folder, "--port", str(port)]
         else:
             argv = [sys.executable, os.path.join(HERE, "static_server.py"), folder,
-                    "--port", str(port)] + (["--log", log] if log else [])
+                    "--port", str(port)] + (["--log", log] if log else []) + list(host)
         self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
                                         start_new_session=True, text=True)
         on_exit(self.stop)
@@ -332,7 +333,7 @@ return true;
 class Chromium(Browser):
     name = "chromium"
 
-    def __init__(self, window=(1024, 768), logs=False):
+    def __init__(self, window=(1024, 768), logs=False, arguments=()):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
         self.profile = temp_dir("dice-chromium-")
@@ -342,7 +343,7 @@ class Chromium(Browser):
                          f"--window-size={window[0]},{window[1]}",
                          "--disable-background-networking", "--disable-component-update",
                          "--disable-sync", "--no-first-run", "--disable-quic",
-                         "--disable-gpu", "--disable-dev-shm-usage"):
+                         "--disable-gpu", "--disable-dev-shm-usage", *arguments):
             options.add_argument(argument)
         if os.geteuid() == 0:
             options.add_argument("--no-sandbox")  # its sandbox will not start as root
@@ -368,6 +369,21 @@ class Chromium(Browser):
 
     def cdp(self, method, params=None):
         return self.driver.execute_cdp_cmd(method, params or {})
+
+    def add_start_script(self, source):
+        """source runs in every page loaded from now on, before its own scripts."""
+        self.cdp("Page.addScriptToEvaluateOnNewDocument", {"source": source})
+
+    def png_of(self, x, y, width, height):
+        """A picture of that part of the viewport, in CSS px."""
+        return base64.b64decode(self.cdp("Page.captureScreenshot", {"clip": {
+            "x": x, "y": y, "width": width, "height": height, "scale": 1}})["data"])
+
+    def set_viewport(self, width, height, ratio=1):
+        """The layout viewport in CSS px, at ratio device px to one: a page
+        zoomed to 200 % in an 800 x 600 window is 400 x 300 at 2."""
+        self.cdp("Emulation.setDeviceMetricsOverride",
+                 {"width": width, "height": height, "deviceScaleFactor": ratio, "mobile": False})
 
     def png(self):
         return self.driver.get_screenshot_as_png()
@@ -411,6 +427,13 @@ class WebKit(Browser):
                                           port=free_port(), options=options)
         on_exit(self.quit)
 
+    def set_viewport(self, width, height, ratio=1):
+        # (no zoom of its own to drive: the same viewport in CSS px)
+        inner = self.evaluate("return [innerWidth, innerHeight];")
+        outer = self.driver.get_window_size()
+        self.driver.set_window_size(width + outer["width"] - inner[0],
+                                    height + outer["height"] - inner[1])
+
     navigate = Chromium.navigate
     evaluate = Chromium.evaluate
     perform = Chromium.perform
@@ -437,12 +460,12 @@ class Firefox(Browser):
         "remote.prefs.recommended": True,
     }
 
-    def __init__(self, window=(1024, 768)):
+    def __init__(self, window=(1024, 768), prefs=None):
         import websocket
         self.profile = temp_dir("dice-firefox-")
-        with open(os.path.join(self.profile, "user.js"), "w") as prefs:
-            for key, value in self.PREFS.items():
-                prefs.write(f"user_pref({json.dumps(key)}, {json.dumps(value)});\n")
+        with open(os.path.join(self.profile, "user.js"), "w") as written:
+            for key, value in {**self.PREFS, **(prefs or {})}.items():
+                written.write(f"user_pref({json.dumps(key)}, {json.dumps(value)});\n")
         self.process = subprocess.Popen(
             ["firefox-esr", "--headless", "--no-remote", "--profile", self.profile,
              "--remote-debugging-port", "0", "--width", str(window[0]), "--height", str(window[1]),
@@ -488,6 +511,21 @@ class Firefox(Browser):
                 return message["result"]
             if message.get("type") == "event" or "method" in message:
                 self.events.append(message)
+
+    def add_start_script(self, source):
+        self.command("script.addPreloadScript",
+                     {"functionDeclaration": "() => {\n" + source + "\n}"})
+
+    def png_of(self, x, y, width, height):
+        data = self.command("browsingContext.captureScreenshot", {
+            "context": self.context,
+            "clip": {"type": "box", "x": x, "y": y, "width": width, "height": height}})
+        return base64.b64decode(data["data"])
+
+    def set_viewport(self, width, height, ratio=1):
+        self.command("browsingContext.setViewport", {
+            "context": self.context, "viewport": {"width": width, "height": height},
+            "devicePixelRatio": ratio})
 
     def navigate(self, url):
         self.command("browsingContext.navigate",

@@ -678,6 +678,465 @@ def ThePolicyRefusesInlineScriptAndEval(browser, site):
               and "*" not in policy, f"the policy lets in more: {policy!r}")
 
 
+# The page on the hosts and in the browsers that people have -----------------
+
+group = None
+# Options of the browser that a case needs, by engine.
+BROWSER_OPTIONS = {}
+# The cases here that load what they need themselves.
+OWN_LOAD_HOSTS = []
+
+
+def hosted(engines=ALL, options=None, own_load=True):
+    def register(function):
+        case(engines)(function)
+        if options:
+            BROWSER_OPTIONS[function.__name__] = options
+        if own_load:
+            OWN_LOAD_HOSTS.append(function.__name__)
+        return function
+    return register
+
+
+TROUBLE = """const note = document.getElementById('Trouble');
+    const r = note ? note.getBoundingClientRect() : null;
+    const shown = !!r && r.width > 0 && r.height > 0 && r.bottom > 0 && r.top < innerHeight &&
+        getComputedStyle(note).visibility === 'visible';
+    return {shown, text: note ? note.textContent : null,
+            ready: document.documentElement.dataset.ready || null,
+            said: [...document.body.querySelectorAll('p, [role=alert]')]
+                .filter(e => e.getClientRects().length).map(e => e.textContent)};"""
+
+
+def says_it_could_not_start(browser, reason, seconds=15):
+    said = wait_for(lambda: (lambda s: s if s["shown"] else None)(browser.evaluate(TROUBLE)),
+                    seconds, "the page to say that it could not start")
+    check(not said["ready"], "the page says it could not start, yet its program runs")
+    check(said["text"].startswith("Dice could not start") and reason in said["text"],
+          f"the page says {said['text']!r}, not why ({reason!r})")
+
+
+def says_nothing_of_trouble(browser):
+    time.sleep(1)
+    said = browser.evaluate(TROUBLE)
+    check(said["ready"] and not said["said"], f"a page that started says {said['said']}")
+
+
+@hosted(("chromium", "webkit"))
+def OpenedAsAFileThePageSaysToUseAWebServer(browser, site):
+    browser.open("file://" + os.path.join(site, "index.html"), ready=False)
+    says_it_could_not_start(browser, "web server")
+
+
+NO_WASM = {"chromium": {"arguments": ("--js-flags=--jitless",)},
+           "firefox": {"prefs": {"javascript.options.wasm": False}}}
+
+
+@hosted(("chromium", "firefox"), NO_WASM)
+def WithoutWebAssemblyThePageSaysTheBrowserLacksIt(browser, site):
+    check(browser.evaluate("return typeof WebAssembly;") == "undefined",
+          "the browser still has WebAssembly")
+    browser.open(browser.url, ready=False)
+    says_it_could_not_start(browser, "WebAssembly")
+
+
+@hosted()
+def WithDiceWasmMissingThePageSaysAFileIsMissing(browser, site):
+    browser.open(browser.url)
+    says_nothing_of_trouble(browser)
+    broken = browser.work_copy("no-wasm")
+    os.remove(os.path.join(broken, "Dice.wasm"))
+    server = Server(broken, command=browser.serve)
+    browser.open(server.url, ready=False)
+    says_it_could_not_start(browser, "Dice.wasm")
+
+
+NO_SCRIPT = {"chromium": {"arguments": ("--blink-settings=scriptEnabled=false",)},
+             "firefox": {"prefs": {"javascript.enabled": False}}}
+
+
+@hosted(("chromium", "firefox"), NO_SCRIPT)
+def WithoutJavaScriptThePageSaysSoAndDoesNotScroll(browser, site):
+    browser.navigate(browser.url)
+    time.sleep(1)
+    # (WebDriver's own scripts still run where the page's do not)
+    state = browser.evaluate("""const d = document.documentElement;
+        const p = document.querySelector('.noscript');
+        return {said: p ? p.textContent : null, ready: d.dataset.ready || null,
+                scroll: [d.scrollWidth, d.clientWidth, d.scrollHeight, d.clientHeight]};""")
+    check(not state["ready"], "the program ran with JavaScript off")
+    check(state["said"] and "JavaScript" in state["said"], f"the page says {state['said']!r}")
+    sw, cw, sh, ch = state["scroll"]
+    check(sw <= cw and sh <= ch, f"the page scrolls: {sw}x{sh} in {cw}x{ch}")
+
+
+# A page zoomed in an 800 x 600 window: its viewport in CSS px shrinks by
+# the zoom, and each CSS px is that many of the screen's.
+ZOOM_ROWS = {"AtZoom200TheTextIsTwiceItsSize": 2, "AtZoom300TheTextIsAtLeastTwiceItsSize": 3,
+             "AtZoom500TheTextIsAtLeastTwiceItsSize": 5}
+DRAWN_TEXT = """const sizes = {};
+    for (const id of ['Label1', 'Label2', 'Die1', 'Die2', 'bStart']) {
+      const e = document.getElementById(id);
+      // the size that it is drawn at: its font through any transform
+      const scale = e.getBoundingClientRect().width / e.offsetWidth;
+      sizes[id] = parseFloat(getComputedStyle(e).fontSize) * scale;
+    }
+    const d = document.documentElement, start = document.getElementById('bStart')
+        .getBoundingClientRect();
+    return {sizes, inner: [innerWidth, innerHeight], reach: [d.scrollWidth, d.scrollHeight],
+            start: [start.right + scrollX, start.bottom + scrollY]};"""
+
+
+def zoom_row(zoom):
+    def viewport(browser, width, height, ratio):
+        browser.set_viewport(width, height, ratio)
+        wait_for(lambda: abs(browser.evaluate("return innerWidth;") - width) <= 1, 5,
+                 f"a viewport {width} CSS px wide")
+        # the page's own answer to the resize comes in a later task
+        time.sleep(0.3)
+        browser.evaluate_async("await new Promise(r => requestAnimationFrame(() =>"
+                               " requestAnimationFrame(r))); return true;")
+        return wait_for(lambda: (lambda d: d if abs(d["inner"][0] - width) <= 1 else None)(
+            browser.evaluate(DRAWN_TEXT)), 5, f"a viewport {width} CSS px wide")
+
+    def run(browser, site):
+        desktop = viewport(browser, 800, 600, 1)["sizes"]
+        drawn = viewport(browser, 800 // zoom, 600 // zoom, zoom)
+        for name, size in drawn["sizes"].items():
+            check(size * zoom >= 2 * desktop[name] - 0.1,
+                  f"at {zoom * 100} % {name}'s text is {size * zoom / desktop[name]:.2f} times "
+                  f"its size, not at least 2")
+        # and all of the form can still be reached
+        check(drawn["reach"][0] >= drawn["start"][0] - 1 and drawn["reach"][1] >= drawn["start"][1] - 1,
+              f"Start ends at {drawn['start']}, beyond the page's {drawn['reach']}")
+    return run
+
+
+for _name, _zoom in ZOOM_ROWS.items():
+    # (WebKit's window is never narrower than its tool bar's 447 px)
+    cases[_name] = (zoom_row(_zoom), ("chromium", "firefox"), "Zoom")
+
+
+def dated(folder, when):
+    """A folder's files dated as a zip dates them: its commit's day."""
+    for name in os.listdir(folder):
+        os.utime(os.path.join(folder, name), (when, when))
+
+
+def deployed(folder):
+    """A new build: the page and the program both changed."""
+    rebuild(folder)
+    with open(os.path.join(folder, "Dice.js"), "a") as f:
+        f.write("\nwindow.__diceBuild = 2;\n")
+
+
+NEW_BUILD = """return {page: !!document.querySelector('meta[name=dice-test-build]'),
+                  program: window.__diceBuild === 2};"""
+
+
+# (WebKit's reload asks again for every file: it does not apply there)
+@hosted(("chromium", "firefox"))
+def OnAHostThatSaysNothingOfCachingTheFirstReloadShowsANewBuild(browser, site):
+    first, second = browser.work_copy("first"), browser.work_copy("second")
+    deployed(second)
+    dated(first, 1577836800)  # 2020-01-01: heuristically fresh for months
+    dated(second, 1609459200)  # the next build, a year later and still old
+    server = Server(first, host=["--plain"])
+    browser.open(server.url)
+    service_worker_ready(browser)
+    browser.open(server.url)  # a second visit, under the worker
+    server.stop()
+    server = Server(second, port=server.port, host=["--plain"])
+    browser.evaluate("location.reload(); return true;")
+    time.sleep(0.5)
+    browser.wait_ready()
+    shown_build = browser.evaluate(NEW_BUILD)
+    check(shown_build == {"page": True, "program": True},
+          f"the first reload after a deploy showed {shown_build} of the new build")
+
+
+# The host's answer after a first visit, when it is not the page.
+NOT_THE_APP_ROWS = {"WhenTheHostAnswers503TheKeptCopyServes": ["--status", "503"],
+                    "WhenACaptivePortalAnswersWithItsOwnPageTheKeptCopyServes": ["--portal"]}
+
+
+def not_the_app_row(host):
+    def run(browser, site):
+        server = Server(site)
+        browser.open(server.url)
+        service_worker_ready(browser)
+        server.stop()
+        server = Server(site, port=server.port, host=host)
+        browser.open(server.url, ready=False)
+        try:
+            browser.wait_ready(15)
+        except Failure:
+            raise Failure(f"with the host answering {' '.join(host)} the page shows "
+                          f"{browser.evaluate('return document.body.innerText;')!r}")
+        browser.install_watch()
+        browser.press("Enter")
+        rolled(browser)
+    return run
+
+
+for _name, _host in NOT_THE_APP_ROWS.items():
+    cases[_name] = (not_the_app_row(_host), ALL, None)
+    OWN_LOAD_HOSTS.append(_name)
+
+
+def page_requests(log):
+    with open(log) as f:
+        return [line.strip() for line in f if line.split("?")[0].strip() in ("/", "/index.html")]
+
+
+# (WebKit takes nothing from its own cache for the worker: it asks again)
+@hosted(("chromium", "firefox"))
+def TheServerIsAskedForThePageOncePerLoad(browser, site):
+    log = os.path.join(browsers.temp_dir("dice-log-"), "requests")
+    server = Server(site, log=log)
+    browser.open(server.url)
+    wait_for(lambda: browser.evaluate("return !!navigator.serviceWorker.controller;"), 20,
+             "the service worker to control the page")
+    time.sleep(1)  # its install done
+    asked = page_requests(log)
+    check(len(asked) == 1, f"a first visit asked for the page {len(asked)} times: {asked}")
+    for load in range(2):
+        browser.open(server.url)
+        time.sleep(0.5)
+        now = page_requests(log)
+        check(len(now) == len(asked) + 1,
+              f"load {load + 2}, under the worker, asked for the page {len(now) - len(asked)} times")
+        asked = now
+
+
+MANIFEST_PARTS = """const link = document.querySelector('link[rel=manifest]');
+    const manifest = await (await fetch(link.href)).json();
+    const start = new URL(manifest.start_url, link.href).href;
+    return {start, scope: new URL(manifest.scope, link.href).href, page: location.href};"""
+
+
+@hosted(CHROMIUM)
+def InstalledFromASubFolderTheAppIsThatFoldersOwn(browser, site):
+    root = browsers.temp_dir("dice-host-")
+    for folder in ("dice", "dice2"):
+        shutil.copytree(site, os.path.join(root, "games", folder))
+    server = Server(root)
+    apps = {}
+    for folder in ("dice", "dice2"):
+        page = f"{server.url}games/{folder}/"
+        browser.open(page)
+        manifest = browser.cdp("Page.getAppManifest")
+        check(not manifest.get("errors"), f"the manifest has errors: {manifest.get('errors')}")
+        parts = browser.evaluate_async(MANIFEST_PARTS)
+        check(parts["start"] == page, f"installed from {page} the app opens {parts['start']}")
+        check(parts["scope"] == page, f"installed from {page} the app's scope is {parts['scope']}")
+        app = browser.cdp("Page.getAppId")
+        check(app.get("appId", "").startswith(page),
+              f"the app from {page} is known as {app.get('appId')!r}")
+        apps[folder] = app["appId"]
+    check(apps["dice"] != apps["dice2"], f"two copies are one app, {apps['dice']}")
+
+
+TRUSTED_TYPES_ROWS = {
+    "UnderARequiredTrustedTypesPolicyTheWorkerRegisters":
+        ("require-trusted-types-for 'script'", True),
+    "WhenTheHostRefusesThePagesPolicyThePageGoesOnWithoutAWorker":
+        ("require-trusted-types-for 'script'; trusted-types 'none'", False),
+}
+ERRORS_LISTENER = """window.__errors = [];
+addEventListener('error', e => window.__errors.push(String(e.message)));
+addEventListener('unhandledrejection', e => window.__errors.push(String(e.reason)));"""
+
+
+def trusted_types_row(policy, registers):
+    def run(browser, site):
+        if browser.name != "webkit":  # (which runs no script before the page's)
+            browser.add_start_script(ERRORS_LISTENER)
+        server = Server(site, host=["--header", "Content-Security-Policy: " + policy])
+        browser.open(server.url)
+        check(browser.evaluate("return !!window.trustedTypes;"), "the browser has no Trusted Types")
+        if registers:
+            service_worker_ready(browser)
+        else:
+            time.sleep(2)
+            check(not browser.evaluate_async(
+                "return !!(await navigator.serviceWorker.getRegistration());"),
+                "a worker registered against the host's policy")
+        errors = browser.evaluate("return window.__errors || [];")
+        check(errors == [], f"uncaught: {errors}")
+        browser.install_watch()
+        browser.press("Enter")
+        rolled(browser)
+    return run
+
+
+for _name, (_policy, _registers) in TRUSTED_TYPES_ROWS.items():
+    cases[_name] = (trusted_types_row(_policy, _registers),
+                    ALL if _registers else ("chromium", "firefox"), None)
+    OWN_LOAD_HOSTS.append(_name)
+
+
+FRAMED = """const frame = document.createElement('iframe');
+    frame.title = 'Dice';
+    frame.src = './?framed';
+    document.body.append(frame);
+    await new Promise(r => setTimeout(r, 3000));
+    // (a refused frame holds the browser's error page, which no page may read)
+    try { return frame.contentDocument.documentElement.dataset.ready || null; }
+    catch (e) { return null; }"""
+
+
+@hosted()
+def NoOtherPageMayFrameThePage(browser, site):
+    server = Server(site, command=browser.serve)
+    browser.open(server.url)
+    headers = browser.evaluate_async("""const r = await fetch('./', {cache: 'no-store'});
+        return {frame: r.headers.get('X-Frame-Options'),
+                policy: r.headers.get('Content-Security-Policy'),
+                referrer: r.headers.get('Referrer-Policy')};""")
+    check(headers["frame"] == "DENY", f"X-Frame-Options is {headers['frame']!r}")
+    check("frame-ancestors 'none'" in (headers["policy"] or ""),
+          f"the policy is {headers['policy']!r}")
+    check(headers["referrer"], "the page goes with no Referrer-Policy")
+    # Not even a page of its own origin, such as itself.
+    framed = browser.evaluate_async(FRAMED)
+    check(framed != "1", "the page started inside another page's frame")
+
+
+def shot_of(browser, selector):
+    x, y, width, height = browser.evaluate(f"""const r = document.querySelector(
+        {json.dumps(selector)}).getBoundingClientRect();
+        return [r.left, r.top, r.width, r.height];""")
+    return browser.png_of(x - 2, y - 2, width + 4, height + 4)
+
+
+def default_cue_shows(browser):
+    """Start drawn as the default button differs from Start drawn as any."""
+    as_default = shot_of(browser, "#bStart")
+    browser.evaluate("document.getElementById('bStart').classList.remove('default'); return 1;")
+    plain = shot_of(browser, "#bStart")
+    browser.evaluate("document.getElementById('bStart').classList.add('default'); return 1;")
+    return as_default != plain
+
+
+FORCED = "return matchMedia('(forced-colors: active)').matches;"
+
+
+@case(("chromium", "firefox"))
+def InForcedColoursTheDefaultButtonStillStandsOut(browser, site):
+    check(browser.state()["focus"] == "Die1", "Start has the focus, whose cue is not the default's")
+    if browser.name == "chromium":
+        check(default_cue_shows(browser), "even in the desktop's colours Start shows no default cue")
+        browser.cdp("Emulation.setEmulatedMedia",
+                    {"features": [{"name": "forced-colors", "value": "active"}]})
+    check(browser.evaluate(FORCED), "the colours are not forced")
+    check(default_cue_shows(browser), "with forced colours Start looks like any button")
+
+
+# Firefox forces the system's colours when told always to use its own.
+BROWSER_OPTIONS["InForcedColoursTheDefaultButtonStillStandsOut"] = {
+    "firefox": {"prefs": {"browser.display.document_color_use": 2}}}
+
+
+# On a phone: a finger, no hover, portrait and landscape.
+PHONE_ROWS = {"OnAPhoneInPortraitTheFormIsMadeForFingers": (360, 640),
+              "OnAPhoneInLandscapeTheFormIsMadeForFingers": (640, 360)}
+PHONE_FORM = """const d = document.documentElement;
+    const texts = {};
+    for (const e of document.querySelectorAll('#Form1 label, #Form1 input, #Form1 button, #Form1 u'))
+      texts[e.id || e.parentElement.id + ' ' + e.tagName] = parseFloat(getComputedStyle(e).fontSize)
+          * e.getBoundingClientRect().width / (e.offsetWidth || e.getBoundingClientRect().width);
+    const box = id => { const r = document.getElementById(id).getBoundingClientRect();
+      return [r.left, r.top, r.right, r.bottom]; };
+    const label = id => { const e = document.getElementById(id);
+      return [e.textContent.trim(), e.htmlFor]; };
+    return {texts, scroll: [d.scrollWidth, d.clientWidth], inner: [innerWidth, innerHeight],
+            Die1: box('Die1'), Die2: box('Die2'), bStart: box('bStart'),
+            labels: [label('Label1'), label('Label2')],
+            start: document.getElementById('bStart').textContent.trim(),
+            keys: document.getElementById('bStart').getAttribute('aria-keyshortcuts'),
+            coarse: matchMedia('(hover: none) and (pointer: coarse)').matches};"""
+
+
+# Firefox's own pointer: a finger (1), no fine pointer (2) or hover (4).
+BROWSER_OPTIONS["Phone"] = {"firefox": {"prefs": {"ui.primaryPointerCapabilities": 1,
+                                                  "ui.allPointerCapabilities": 1}}}
+
+
+def tap(browser, element_id):
+    tap_at(browser, *browser.center(element_id))
+
+
+def tap_at(browser, x, y):
+    if browser.name != "chromium":
+        return browser.click_at(x, y, pointer="touch")
+    for kind in ("touchStart", "touchEnd"):
+        browser.cdp("Input.dispatchTouchEvent", {
+            "type": kind, "touchPoints": [] if kind == "touchEnd" else [{"x": x, "y": y}]})
+
+
+def phone_row(width, height):
+    def run(browser, site):
+        on_a_phone(browser, width, height)
+        browser.open(browser.url)
+        browser.install_watch()
+        check(browser.state()["focusTag"] != "INPUT", "a box has the focus at load on a phone")
+        form = browser.evaluate(PHONE_FORM)
+        browser.screenshot(f"phone-{width}x{height}")
+        check(form["coarse"] and form["inner"] == [width, height],
+              f"no phone: {form['inner']}, coarse {form['coarse']}")
+        for name, size in form["texts"].items():
+            least = 16 if name.startswith("Die") else 12
+            check(size >= least - 0.1, f"{name}'s text is drawn at {size:.1f} px, under {least}")
+        for name in ("Die1", "Die2", "bStart"):
+            left, top, right, bottom = form[name]
+            check(bottom - top >= 44, f"{name} is {bottom - top:.1f} px tall, under 44")
+            check(left >= 0 and right <= width and top >= 0 and bottom <= height,
+                  f"{name} is at {form[name]}, not on the {width} x {height} screen")
+        check(form["scroll"][0] <= form["scroll"][1], f"the page scrolls sideways: {form['scroll']}")
+        check(form["labels"] == [["Dice#1", "Die1"], ["Dice#2", "Die2"]] and
+              form["start"] == "Start" and form["keys"] == "Alt+S",
+              f"the controls changed: {form['labels']}, {form['start']!r}, {form['keys']!r}")
+        tap(browser, "bStart")
+        rolled(browser)
+        check(browser.state()["focusTag"] != "INPUT", "the tap put the focus in a text field")
+    return run
+
+
+def on_a_phone(browser, width=360, height=640):
+    if browser.name == "chromium":
+        browser.cdp("Emulation.setDeviceMetricsOverride",
+                    {"width": width, "height": height, "deviceScaleFactor": 2, "mobile": True})
+        browser.cdp("Emulation.setTouchEmulationEnabled", {"enabled": True, "maxTouchPoints": 5})
+    else:
+        browser.set_viewport(width, height, 2)
+
+
+def OnAPhoneTheErrorBoxIsMadeForFingers(browser, site):
+    on_a_phone(browser)
+    browser.open(browser.timer_fails_url)
+    tap(browser, "bStart")
+    box = wait_for(lambda: browser.evaluate("""const box = document.getElementById('ErrorBox');
+        if (!box || !box.open) return null;
+        const r = box.getBoundingClientRect(), ok = box.querySelector('button');
+        const size = e => parseFloat(getComputedStyle(e).fontSize);
+        return {box: [r.left, r.right], ok: ok.getBoundingClientRect().height,
+                texts: [size(box.querySelector('.message')), size(ok)]};"""), 10, "the error box")
+    check(box["ok"] >= 44, f"OK is {box['ok']:.1f} px tall, under 44")
+    check(min(box["texts"]) >= 12, f"the error box's text is {box['texts']} px")
+    check(box["box"][0] >= 0 and box["box"][1] <= 360, f"the error box is at {box['box']}")
+    tap_at(browser, *browser.center_of("#ErrorBox button"))
+    wait_for(lambda: not browser.evaluate(
+        "return document.getElementById('ErrorBox').open;"), 10, "a tap on OK to close it")
+
+
+cases["OnAPhoneTheErrorBoxIsMadeForFingers"] = (OnAPhoneTheErrorBoxIsMadeForFingers,
+                                               ("chromium", "firefox"), "Phone")
+for _name, (_width, _height) in PHONE_ROWS.items():
+    cases[_name] = (phone_row(_width, _height), ("chromium", "firefox"), "Phone")
+    OWN_LOAD_HOSTS.append(_name)
+
+
 # Running a case --------------------------------------------------------------
 
 def rename_cache(folder):
@@ -711,7 +1170,7 @@ def run(browser, engine, name, site, shots):
         if os.path.exists(stale):
             os.remove(stale)
     try:
-        if name not in OWN_LOAD:
+        if name not in OWN_LOAD and name not in OWN_LOAD_HOSTS:
             browser.open(browser.url)
             browser.install_watch()
         function(browser, site)
@@ -759,6 +1218,7 @@ def main():
         options["window"] = (360, 640)
     if name in ("ASessionLogsNothingAndAsksNoOtherOrigin", "ThePolicyRefusesInlineScriptAndEval"):
         options["logs"] = True
+    options.update(BROWSER_OPTIONS.get(name, {}).get(engine, {}))  # a case's or a group's
     browser = browsers.start(engine, **options)
     browser.shots, browser.server, browser.serve = args.shots, server, args.serve
     browser.url = server.url
