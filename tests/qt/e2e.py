@@ -49,12 +49,13 @@ class Display:
     """A private Xvfb: the server picks a free display number and tells it.
     With wm, Openbox manages its windows as on a real desktop."""
 
-    def __init__(self, dpi=None, wm=False, screen="1280x1024", monitors=(), layout=None):
+    def __init__(self, dpi=None, wm=False, screen="1280x1024", depth=24, monitors=(),
+                 layout=None):
         options = ["-noreset"]  # the root's resources and monitors stay between clients
         if dpi:
             options += ["-dpi", str(dpi)]
         self.log = tempfile.TemporaryFile()
-        self.server, self.name = start_xvfb(*options, log=self.log, screen=screen)
+        self.server, self.name = start_xvfb(*options, log=self.log, screen=screen, depth=depth)
         self.manager = None
         if dpi:
             self.set_resources(f"Xft.dpi:\t{dpi}\n")
@@ -108,12 +109,12 @@ class Display:
 class Dice:
     """The program, started on the display, and its window seen from outside."""
 
-    def __init__(self, display, exe):
+    def __init__(self, display, exe, **env):
         import pyatspi  # needs the session bus that dbus-run-session made
         self.pyatspi = pyatspi
         self.display = display
         self.log = tempfile.TemporaryFile()
-        self.process = launch(exe, display, self.log)
+        self.process = launch(exe, display, self.log, **env)
         self.app = wait_for(self._find_app, 30, "the program on the accessibility bus")
         self.form = wait_for(lambda: self._child(self.app, "Form1"), 30, "the window Form1")
         self.window = wait_for(self._find_window, 10, "the X window titled Form1")
@@ -368,9 +369,10 @@ def interval_median(times):
 CASES = {}
 
 
-def case(name, launch=True, dpi=None, wm=False, exe="dice", **display):
+def case(name, launch=True, dpi=None, wm=False, exe="dice", env=None, **display):
     def register(body):
-        CASES[name] = (body, dict(launch=launch, dpi=dpi, wm=wm, exe=exe, display=display))
+        CASES[name] = (body, dict(launch=launch, dpi=dpi, wm=wm, exe=exe, env=env or {},
+                                  display=display))
         return body
     return register
 
@@ -511,6 +513,11 @@ INPUT = [
     ("ShiftEnterOnStartStartsNothing", 2, ("key", "shift+Return"), False, ("Die1", "Die2")),
     ("EscapeInDie1StartsNothingAndClosesNothing", 0, ("key", "Escape"), False, ("Die1", "Die2")),
     ("SInDie1IsTypedAndStartsNothing", 0, ("key", "s"), False, ("s", "Die2")),
+    ("AltDInDie1TypesNothingAndStartsNothing", 0, ("key", "alt+d"), False, ("Die1", "Die2")),
+    ("ShiftKeypadEnterOnStartStartsNothing", 2, ("key", "shift+KP_Enter"), False,
+     ("Die1", "Die2")),
+    ("CtrlKeypadEnterOnStartStartsNothing", 2, ("key", "ctrl+KP_Enter"), False,
+     ("Die1", "Die2")),
 ]
 
 
@@ -730,6 +737,39 @@ def _(dice, args):
             check((x, y, w, h) == want, f"{name} at {(x, y, w, h)}, expected {want}")
 
 
+# A screen's own scale factor scales the window and its contents alike, as the
+# global one does: the controls keep their places and sizes in the window.
+SCREEN_FACTORS = [
+    # name, environment, the window's scale
+    ("AScreenFactorOf2", dict(QT_SCREEN_SCALE_FACTORS="2"), 2),
+    ("AScreenFactorOf2UnderAGlobalOneOf1Point25",
+     dict(QT_SCREEN_SCALE_FACTORS="2", QT_SCALE_FACTOR="1.25"), 2.5),
+]
+
+
+def screen_factor_case(name, env, scale):
+    def body(dice, args):
+        x, y, w, h = dice.geometry()
+        check(abs(w - FORM_BOX[2] * scale) <= scale and abs(h - FORM_BOX[3] * scale) <= scale,
+              f"the window is {w}x{h}, {scale} times 457x325 expected")
+        # The accessibility bus gives logical pixels or the screen's: the form's
+        # own width says which.
+        unit = dice.extents(dice.form)[2] / FORM_BOX[2]
+        for name, accessible in zip(LAYOUT, dice.controls):
+            seen = dice.in_client(accessible)
+            want = tuple(round(v * unit) for v in LAYOUT[name])
+            close = all(abs(a - b) <= unit for a, b in zip(seen, want))
+            if name.startswith("Label"):
+                close = all(abs(a - b) <= unit for i, (a, b) in enumerate(zip(seen, want))
+                            if i != 2) and seen[2] >= want[2] - unit
+            check(close, f"{name} at {seen}, expected {want} with the window scaled {scale} times")
+    case(f"Launch.{name}ScalesTheControlsAndTheFontWithTheWindow", env=env)(body)
+
+
+for row in SCREEN_FACTORS:
+    screen_factor_case(*row)
+
+
 # -- visible focus, and what a screen reader is told ------------------------
 
 def pixels(dice, accessible):
@@ -815,6 +855,65 @@ def no_display_case(name, env, named):
 
 for row in NO_DISPLAY:
     no_display_case(*row)
+
+
+def single_line_exit(process, log):
+    """The exit code and the lines said by a program that must end by itself."""
+    try:
+        code = process.wait(30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise Failure("the program still runs 30 s after it was started")
+    return code, lines_of(log)
+
+
+@case("NoDisplay.AnEightBitDisplaySaysItCannotBeUsedOnOneLineAndExitsWithCode1",
+      launch=False, screen="800x600", depth=8)
+def _(display, args):
+    log = tempfile.TemporaryFile()
+    code, lines = single_line_exit(launch(args.exe, display, log), log)
+    check(code == 1, f"exit code {code}, 1 expected; it said {lines}")
+    check(len(lines) == 1 and f"'{display.name}'" in lines[0] and "8-bit" in lines[0],
+          f"it said {lines}, one line naming the display and its 8-bit colour expected")
+
+
+# A Wayland display that is there, without the toolkit's Wayland platform (a
+# copy of the program whose qt.conf names an empty plugin folder), whether
+# the user chose Wayland or the program did.
+WAYLAND_MISSING = [
+    # name, environment beside WAYLAND_DISPLAY
+    ("OnlyAWaylandDisplay", dict(DISPLAY=None, QT_QPA_PLATFORM=None)),
+    ("WaylandChosen", dict(QT_QPA_PLATFORM="wayland")),
+]
+
+
+def wayland_missing_case(name, env):
+    def body(display, args):
+        weston, socket = start_weston()
+        folder = tempfile.mkdtemp(prefix="dice-noplugin-")
+        try:
+            copy = os.path.join(folder, os.path.basename(args.exe))
+            shutil.copy(args.exe, copy)
+            os.mkdir(os.path.join(folder, "plugins"))
+            with open(os.path.join(folder, "qt.conf"), "w") as conf:
+                conf.write("[Paths]\nPlugins = plugins\n")
+            log = tempfile.TemporaryFile()
+            code, lines = single_line_exit(
+                launch(copy, display, log, WAYLAND_DISPLAY=socket, **env), log)
+            check(code == 1, f"exit code {code}, 1 expected; it said {lines}")
+            check(len(lines) == 1 and "Wayland support is missing" in lines[0]
+                  and "qt6-wayland" in lines[0],
+                  f"it said {lines}, one line that Wayland support is missing and its package")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+            weston.terminate()
+            weston.wait()
+    case(f"NoDisplay.{name}WithoutTheWaylandPluginSaysWhatToInstall", launch=False)(body)
+
+
+for row in WAYLAND_MISSING:
+    wayland_missing_case(*row)
 
 
 @case("NoBus.WithoutASessionBusItStartsNoneWritesNothingAndLeavesNothing", launch=False)
@@ -1221,6 +1320,32 @@ def _(dice, args):
     check(dice.texts() == ("\u044b", "Die2"), f"texts {dice.texts()}, the letter typed expected")
 
 
+# AltGr (the right Alt, key code 108) with the physical S on a focused Start:
+# a chord that types a letter of its own, which is not the key's bare S,
+# whether that letter is Latin (ś) or not (ӹ).
+ALTGR_KEY = 108
+ALTGR_LAYOUTS = [
+    # name, setxkbmap's layout
+    ("Polish", "pl"),
+    ("Mari", "ru(chm)"),
+]
+
+
+def altgr_case(name, layout):
+    def body(dice, args):
+        dice.focus_on(dice.die1, "Die1")
+        dice.key("Tab", "Tab")
+        dice.focus_on(dice.start, "Start")
+        dice.press_codes(ALTGR_KEY, S_KEY)
+        check(not dice.rolls_within(0.8), "a roll started")
+        check(dice.process.poll() is None, "the program ended")
+    case(f"Keyboard.{name}.AltGrAndThePhysicalSOnStartStartsNothing", layout=layout)(body)
+
+
+for row in ALTGR_LAYOUTS:
+    altgr_case(*row)
+
+
 MAKING = ("mkdir,mkdirat,creat,open,openat,rename,renameat,renameat2,link,linkat,symlink,"
           "symlinkat,mknod,mknodat")
 
@@ -1268,12 +1393,14 @@ def window_of(process, display, log):
 
 
 # The runtime folder that the program is given: none, one it may not use, one
-# that is not there.
+# of its own that others may enter, one that is not there.
 RUNTIME = [
-    # name, XDG_RUNTIME_DIR (None: unset; "other": someone else's; "missing")
+    # name, XDG_RUNTIME_DIR (None: unset; "other": someone else's; "missing"; "open":
+    # the user's own with mode 0755)
     ("Unset", None),
     ("SomeoneElses", "other"),
     ("Missing", "missing"),
+    ("OwnButOpenToOthers", "open"),
 ]
 
 
@@ -1290,6 +1417,10 @@ def runtime_case(name, runtime):
                 os.chown(value, 65534, 65534)
             elif runtime == "missing":
                 value = os.path.join(scratch, "missing")
+            elif runtime == "open":
+                value = os.path.join(scratch, "open")
+                os.mkdir(value)
+                os.chmod(value, 0o755)  # the toolkit takes only 0700
             trace = os.path.join(scratch, "trace")
             log = tempfile.TemporaryFile()
             process = strace_launch(args.exe, display, log, trace, XDG_RUNTIME_DIR=value,
@@ -1495,6 +1626,12 @@ def _(dice, args):
     wait_for(lambda: not dotted_edge(dice, dice.start), 3, "the dotted rectangle to go")
 
 
+@case("Accessibility.TheFormIsAFrame")
+def _(dice, args):
+    role = dice.form.getRoleName()
+    check(dice.form.getRole() == dice.pyatspi.ROLE_FRAME, f"the form's role is {role!r}, not frame")
+
+
 @case("Accessibility.StartIsTheDefaultButton")
 def _(dice, args):
     dice.start.clear_cache()
@@ -1592,7 +1729,7 @@ def main():
     dice = None
     try:
         if options["launch"]:
-            dice = Dice(display, args.exe)
+            dice = Dice(display, args.exe, **options["env"])
             body(dice, args)
         else:
             body(display, args)
