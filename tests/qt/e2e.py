@@ -821,6 +821,129 @@ def _(dice, args):
           f"Press's key binding is {binding!r}, Alt+S expected")
 
 
+# What a screen reader says when a roll ends: Orca, with its speech server
+# off, still writes down in its debug log each utterance that it would speak.
+SPOKEN = [
+    # name, Tabs from Die1, the keys that roll
+    ("EnterOnStart", 2, ("Return",)),
+    ("AltSOnStart", 2, ("alt+s",)),
+    ("EnterInDie1", 0, ("Return",)),
+]
+LAST_PAIR_SPOKEN = "Dice#1 1, Dice#2 1"  # the first roll ends on 1 and 1
+
+
+class OrcaLog:
+    """Orca's debug log as it writes it. Written to a file, it would sit in
+    Orca's buffer until 8 KB had come; to a terminal Python writes each line
+    at once, so the log goes to a pseudo-terminal that a thread reads."""
+
+    def __init__(self):
+        import threading
+        import tty
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)  # lines as written, no carriage returns added
+        self.path = os.ttyname(self.slave)
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.data += chunk
+
+    def text(self):
+        with self.lock:
+            return self.data.decode(errors="replace")
+
+    def spoken(self):
+        utterance = re.compile(r"SPEECH OUTPUT: '(.*?)' ?{")
+        return [found.group(1) for found in map(utterance.search, self.text().splitlines())
+                if found]
+
+    def close(self):
+        os.close(self.slave)
+        os.close(self.master)
+
+
+def start_orca(display, folder, log):
+    """Orca on the display and the session's accessibility bus, its settings
+    in folder, once it listens. Orca runs once per user, and --replace would
+    kill any other (a user's own): while another runs, this one waits its turn."""
+    out = os.path.join(folder, "orca.out")
+    end = time.monotonic() + 60
+    while True:
+        with open(out, "w") as output:
+            orca = subprocess.Popen(
+                ["orca", "--disable", "speech", "--user-prefs", os.path.join(folder, "prefs"),
+                 "--debug-file", log.path], env=dict(display.env(), HOME=folder), stdout=output,
+                stderr=subprocess.STDOUT)
+
+        def listening():
+            if orca.poll() is not None:
+                return "ended"
+            return "ORCA: Starting registry" in log.text()
+        try:
+            state = wait_for(listening, 30, "Orca to listen")
+        except BaseException:
+            orca.kill()
+            orca.wait()
+            raise
+        if state is True:
+            return orca
+        with open(out, errors="replace") as output:
+            said = output.read()
+        if "already running" not in said or time.monotonic() > end:
+            raise Failure(f"Orca ended with {orca.returncode}: {said}")
+        time.sleep(0.5)
+
+
+def spoken_case(name, tabs, keys):
+    def body(display, args):
+        folder = tempfile.mkdtemp(prefix="dice-orca-")
+        log = OrcaLog()
+        orca = dice = None
+        try:
+            orca = start_orca(display, folder, log)
+            dice = Dice(display, args.exe)
+            dice.focus_on(dice.die1, "Die1")
+            for _ in range(tabs):
+                dice.key("Tab")
+            dice.focus_on((dice.die1, dice.die2, dice.start)[tabs], "the control to press in")
+            pairs = dice.roll_by(*keys)
+            check(pairs == FIRST_ROLL, f"the roll showed {pairs}")
+            wait_for(lambda: any(LAST_PAIR_SPOKEN in line for line in log.spoken()), 10,
+                     f"Orca to say {LAST_PAIR_SPOKEN!r} (it said {log.spoken()})")
+            time.sleep(1.0)  # anything said twice, or late
+            said = [line for line in log.spoken() if "Dice#2" in line or "notification" in line]
+            check(len(said) == 1 and LAST_PAIR_SPOKEN in said[0],
+                  f"Orca said {said} of the pair, {LAST_PAIR_SPOKEN!r} once expected")
+            check(dice.focused((dice.die1, dice.die2, dice.start)[tabs]), "the focus moved")
+        finally:
+            if dice:
+                dice.stop()
+            if orca:
+                orca.terminate()
+                try:
+                    orca.wait(10)
+                except subprocess.TimeoutExpired:
+                    orca.kill()
+                    orca.wait()
+            log.close()
+            shutil.rmtree(folder, ignore_errors=True)
+    case(f"ScreenReader.AfterARollBy{name}OrcaSaysTheLastPairOnce", launch=False)(body)
+
+
+for row in SPOKEN:
+    spoken_case(*row)
+
+
 # -- no display, no bus ------------------------------------------------------
 
 NO_DISPLAY = [

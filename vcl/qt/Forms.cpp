@@ -16,6 +16,16 @@
 
 namespace {
 
+// A notice of a form's to assistive technology: a screen reader speaks its
+// name as it is shown. It draws nothing and never takes the focus.
+class TNoticeWidget final : public QWidget {
+ public:
+  explicit TNoticeWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 0, 0);
+  }
+};
+
 // A form's top-level widget: it hands its events to the form first.
 class TFormWidget final : public QWidget {
  public:
@@ -58,6 +68,14 @@ class TFormWidget final : public QWidget {
     if (isVisible()) Place();
   }
 
+  // Shown again for each text, which is what a screen reader speaks.
+  void Announce(const QString& text) {
+    if (!FNotice) FNotice = new TNoticeWidget(this);
+    FNotice->hide();
+    FNotice->setAccessibleName(text);
+    FNotice->show();
+  }
+
  protected:
   bool event(QEvent* event) override {
     bool handled = true;  // one that failed goes no further
@@ -69,6 +87,7 @@ class TFormWidget final : public QWidget {
   bool FormEvent(QEvent& event);
 
   TForm& FForm;
+  TNoticeWidget* FNotice = nullptr;  // a child, destroyed with the window
   bool FPlacePending = true;
   // The frame that the window manager had drawn when the window was placed.
   QSize FFrameApplied;
@@ -90,10 +109,13 @@ char32_t EngravedLetter(quint32 code) {
 }
 
 // A plain top-level widget is a "filler" to assistive technology; a form is
-// a frame, as desktops call a window with a title.
+// a frame, as desktops call a window with a title, and its notice a notification.
 QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
   if (auto* widget = dynamic_cast<TFormWidget*>(object)) {
     return new QAccessibleWidget(widget, QAccessible::Window);
+  }
+  if (auto* notice = dynamic_cast<TNoticeWidget*>(object)) {
+    return new QAccessibleWidget(notice, QAccessible::Notification);
   }
   return nullptr;
 }
@@ -164,6 +186,10 @@ void TForm::Show() {
   widget->show();
   widget->raise();
   widget->activateWindow();
+}
+
+void TForm::Announce(const std::string& text) {
+  if (auto* widget = dynamic_cast<TFormWidget*>(WidgetOf(*this))) widget->Announce(ToQString(text));
 }
 
 void TForm::Hide() {
