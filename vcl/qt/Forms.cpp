@@ -125,12 +125,11 @@ constexpr quint32 LevelThreeMask = 0x80;
 
 bool LevelThree(const QKeyEvent& event) { return event.nativeModifiers() & LevelThreeMask; }
 
-// Whether the key types a letter of a script other than Latin.
-bool OtherScript(const QKeyEvent& event) {
+bool TypesLatinLetter(const QKeyEvent& event) {
   const QString text = event.text();
   if (text.isEmpty()) return false;
   const char32_t code = text.toUcs4().value(0);
-  return QChar::isLetter(code) && QChar::script(code) != QChar::Script_Latin;
+  return QChar::isLetter(code) && QChar::script(code) == QChar::Script_Latin;
 }
 
 // The screen's dpi for the form's font. Without the toolkit's own dpi
@@ -245,14 +244,14 @@ bool IsFormKey(const QWidget& focus, const QKeyEvent& event) {
       break;
     default:
       // Letters come as their capital, whether Shift is down or not; a key
-      // that types a letter of another script (a Cyrillic, Greek or Hebrew
-      // layout) is the letter engraved on it, as the US layout has it. A
-      // Latin letter of the layout's own (ś, ü) is itself, and what AltGr
-      // makes of a key is not the key.
+      // that types no Latin letter (a Cyrillic, Greek or Hebrew layout) is
+      // the letter engraved on it, as the US layout has it. A Latin letter
+      // of the layout's own (ś, ü) is itself, and what AltGr makes of a key
+      // is not the key.
       key.Kind = TKeyPress::Character;
       if (event.key() <= 0x7F) {
         key.Char = static_cast<char32_t>(event.key());
-      } else if (event.key() < Qt::Key_Escape && !LevelThree(event) && OtherScript(event)) {
+      } else if (event.key() < Qt::Key_Escape && !LevelThree(event) && !TypesLatinLetter(event)) {
         key.Char = EngravedLetter(event.nativeScanCode());
       } else if (event.key() < Qt::Key_Escape) {
         key.Char = static_cast<char32_t>(event.key());
