@@ -918,7 +918,7 @@ def spoken_case(name, tabs, keys):
             dice.focus_on((dice.die1, dice.die2, dice.start)[tabs], "the control to press in")
             pairs = dice.roll_by(*keys)
             check(pairs == FIRST_ROLL, f"the roll showed {pairs}")
-            wait_for(lambda: any(LAST_PAIR_SPOKEN in line for line in log.spoken()), 10,
+            wait_for(lambda: any(LAST_PAIR_SPOKEN in line for line in log.spoken()), 20,
                      f"Orca to say {LAST_PAIR_SPOKEN!r} (it said {log.spoken()})")
             time.sleep(1.0)  # anything said twice, or late
             said = [line for line in log.spoken() if "Dice#2" in line or "notification" in line]

@@ -310,7 +310,7 @@ void TApplication::InitializePlatform() {
     const std::string line = std::filesystem::path(ProgramPath).filename().string() +
                              ": the display '" + DisplayName() + "' has " +
                              std::to_string(screen->depth()) +
-                             "-bit colour, which the program cannot draw on (15 or more needed)\n";
+                             "-bit colour; the program needs 15 bits or more\n";
     std::fputs(line.c_str(), stderr);
     std::fflush(stderr);
     std::_Exit(EXIT_FAILURE);
