@@ -29,7 +29,12 @@ void TTimer::SetOnTimer(TNotifyEvent handler) {
 
 void TTimer::Timer() noexcept {
   Application->Guard([this] {
-    if (FEnabled) FOnTimer(this);
+    if (!FEnabled) return;
+    FOnTimer(this);
+    // A timer that its own tick stops has done its work (a roll is over):
+    // its form tells assistive technology the outcome, once, and never a
+    // tick of the way there.
+    if (auto* form = dynamic_cast<TForm*>(Owner()); form && !FEnabled) form->AnnounceBoxes();
   });
 }
 

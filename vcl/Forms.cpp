@@ -49,6 +49,38 @@ bool TForm::KeyPress(const TKeyPress& key, TWinControl* focused, bool focusedTak
   return false;
 }
 
+namespace {
+
+// A caption as it reads: "&&" is one ampersand, a single one marks the accelerator.
+std::string Readable(const std::string& caption) {
+  std::string text;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  return text;
+}
+
+}  // namespace
+
+void TForm::AnnounceBoxes() {
+  std::string text;
+  for (TWinControl* control : TabList()) {
+    auto* box = dynamic_cast<TEdit*>(control);
+    if (!box) continue;
+    if (!text.empty()) text += ", ";
+    for (TControl* other : Controls()) {
+      auto* label = dynamic_cast<TLabel*>(other);
+      if (label && label->FocusControl() == box) {
+        text += Readable(label->Caption()) + " ";
+        break;
+      }
+    }
+    text += box->Text();
+  }
+  if (!text.empty() && HandleAllocated()) Announce(text);
+}
+
 void TForm::Close() {
   if (Application->MainForm() == this) {
     Application->Terminate();

@@ -56,6 +56,10 @@ class TForm : public TWinControl {
   // the keyboard is one on the screen, which a box focused unasked calls up.
   TWinControl* FocusTarget() const;
 
+  // Tells assistive technology, once, what each of the form's boxes shows,
+  // after its label's caption ("Dice#1 4, Dice#2 1").
+  void AnnounceBoxes();
+
   // Backend: the window shown, in front and active.
   void Show();
   // Backend: the window hidden.
@@ -75,6 +79,9 @@ class TForm : public TWinControl {
   // Backend: the platform's font for the description's font on this
   // screen; returns its text height in pixels.
   std::int32_t CreateScreenFont();
+  // Backend: text told to assistive technology as a notice of the form's,
+  // without moving the focus; a screen reader speaks it once.
+  void Announce(const std::string& text);
 
   friend class TApplication;
   friend class TWinControl;  // a control that gets the focus is the active one

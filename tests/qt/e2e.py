@@ -49,12 +49,13 @@ class Display:
     """A private Xvfb: the server picks a free display number and tells it.
     With wm, Openbox manages its windows as on a real desktop."""
 
-    def __init__(self, dpi=None, wm=False, screen="1280x1024", monitors=(), layout=None):
+    def __init__(self, dpi=None, wm=False, screen="1280x1024", depth=24, monitors=(),
+                 layout=None):
         options = ["-noreset"]  # the root's resources and monitors stay between clients
         if dpi:
             options += ["-dpi", str(dpi)]
         self.log = tempfile.TemporaryFile()
-        self.server, self.name = start_xvfb(*options, log=self.log, screen=screen)
+        self.server, self.name = start_xvfb(*options, log=self.log, screen=screen, depth=depth)
         self.manager = None
         if dpi:
             self.set_resources(f"Xft.dpi:\t{dpi}\n")
@@ -108,12 +109,12 @@ class Display:
 class Dice:
     """The program, started on the display, and its window seen from outside."""
 
-    def __init__(self, display, exe):
+    def __init__(self, display, exe, **env):
         import pyatspi  # needs the session bus that dbus-run-session made
         self.pyatspi = pyatspi
         self.display = display
         self.log = tempfile.TemporaryFile()
-        self.process = launch(exe, display, self.log)
+        self.process = launch(exe, display, self.log, **env)
         self.app = wait_for(self._find_app, 30, "the program on the accessibility bus")
         self.form = wait_for(lambda: self._child(self.app, "Form1"), 30, "the window Form1")
         self.window = wait_for(self._find_window, 10, "the X window titled Form1")
@@ -368,9 +369,10 @@ def interval_median(times):
 CASES = {}
 
 
-def case(name, launch=True, dpi=None, wm=False, exe="dice", **display):
+def case(name, launch=True, dpi=None, wm=False, exe="dice", env=None, **display):
     def register(body):
-        CASES[name] = (body, dict(launch=launch, dpi=dpi, wm=wm, exe=exe, display=display))
+        CASES[name] = (body, dict(launch=launch, dpi=dpi, wm=wm, exe=exe, env=env or {},
+                                  display=display))
         return body
     return register
 
@@ -511,6 +513,11 @@ INPUT = [
     ("ShiftEnterOnStartStartsNothing", 2, ("key", "shift+Return"), False, ("Die1", "Die2")),
     ("EscapeInDie1StartsNothingAndClosesNothing", 0, ("key", "Escape"), False, ("Die1", "Die2")),
     ("SInDie1IsTypedAndStartsNothing", 0, ("key", "s"), False, ("s", "Die2")),
+    ("AltDInDie1TypesNothingAndStartsNothing", 0, ("key", "alt+d"), False, ("Die1", "Die2")),
+    ("ShiftKeypadEnterOnStartStartsNothing", 2, ("key", "shift+KP_Enter"), False,
+     ("Die1", "Die2")),
+    ("CtrlKeypadEnterOnStartStartsNothing", 2, ("key", "ctrl+KP_Enter"), False,
+     ("Die1", "Die2")),
 ]
 
 
@@ -730,6 +737,39 @@ def _(dice, args):
             check((x, y, w, h) == want, f"{name} at {(x, y, w, h)}, expected {want}")
 
 
+# A screen's own scale factor scales the window and its contents alike, as the
+# global one does: the controls keep their places and sizes in the window.
+SCREEN_FACTORS = [
+    # name, environment, the window's scale
+    ("AScreenFactorOf2", dict(QT_SCREEN_SCALE_FACTORS="2"), 2),
+    ("AScreenFactorOf2UnderAGlobalOneOf1Point25",
+     dict(QT_SCREEN_SCALE_FACTORS="2", QT_SCALE_FACTOR="1.25"), 2.5),
+]
+
+
+def screen_factor_case(name, env, scale):
+    def body(dice, args):
+        x, y, w, h = dice.geometry()
+        check(abs(w - FORM_BOX[2] * scale) <= scale and abs(h - FORM_BOX[3] * scale) <= scale,
+              f"the window is {w}x{h}, {scale} times 457x325 expected")
+        # The accessibility bus gives logical pixels or the screen's: the form's
+        # own width says which.
+        unit = dice.extents(dice.form)[2] / FORM_BOX[2]
+        for name, accessible in zip(LAYOUT, dice.controls):
+            seen = dice.in_client(accessible)
+            want = tuple(round(v * unit) for v in LAYOUT[name])
+            close = all(abs(a - b) <= unit for a, b in zip(seen, want))
+            if name.startswith("Label"):
+                close = all(abs(a - b) <= unit for i, (a, b) in enumerate(zip(seen, want))
+                            if i != 2) and seen[2] >= want[2] - unit
+            check(close, f"{name} at {seen}, expected {want} with the window scaled {scale} times")
+    case(f"Launch.{name}ScalesTheControlsAndTheFontWithTheWindow", env=env)(body)
+
+
+for row in SCREEN_FACTORS:
+    screen_factor_case(*row)
+
+
 # -- visible focus, and what a screen reader is told ------------------------
 
 def pixels(dice, accessible):
@@ -781,6 +821,129 @@ def _(dice, args):
           f"Press's key binding is {binding!r}, Alt+S expected")
 
 
+# What a screen reader says when a roll ends: Orca, with its speech server
+# off, still writes down in its debug log each utterance that it would speak.
+SPOKEN = [
+    # name, Tabs from Die1, the keys that roll
+    ("EnterOnStart", 2, ("Return",)),
+    ("AltSOnStart", 2, ("alt+s",)),
+    ("EnterInDie1", 0, ("Return",)),
+]
+LAST_PAIR_SPOKEN = "Dice#1 1, Dice#2 1"  # the first roll ends on 1 and 1
+
+
+class OrcaLog:
+    """Orca's debug log as it writes it. Written to a file, it would sit in
+    Orca's buffer until 8 KB had come; to a terminal Python writes each line
+    at once, so the log goes to a pseudo-terminal that a thread reads."""
+
+    def __init__(self):
+        import threading
+        import tty
+        self.master, self.slave = os.openpty()
+        tty.setraw(self.slave)  # lines as written, no carriage returns added
+        self.path = os.ttyname(self.slave)
+        self.data = bytearray()
+        self.lock = threading.Lock()
+        threading.Thread(target=self._read, daemon=True).start()
+
+    def _read(self):
+        while True:
+            try:
+                chunk = os.read(self.master, 65536)
+            except OSError:
+                return
+            if not chunk:
+                return
+            with self.lock:
+                self.data += chunk
+
+    def text(self):
+        with self.lock:
+            return self.data.decode(errors="replace")
+
+    def spoken(self):
+        utterance = re.compile(r"SPEECH OUTPUT: '(.*?)' ?{")
+        return [found.group(1) for found in map(utterance.search, self.text().splitlines())
+                if found]
+
+    def close(self):
+        os.close(self.slave)
+        os.close(self.master)
+
+
+def start_orca(display, folder, log):
+    """Orca on the display and the session's accessibility bus, its settings
+    in folder, once it listens. Orca runs once per user, and --replace would
+    kill any other (a user's own): while another runs, this one waits its turn."""
+    out = os.path.join(folder, "orca.out")
+    end = time.monotonic() + 60
+    while True:
+        with open(out, "w") as output:
+            orca = subprocess.Popen(
+                ["orca", "--disable", "speech", "--user-prefs", os.path.join(folder, "prefs"),
+                 "--debug-file", log.path], env=dict(display.env(), HOME=folder), stdout=output,
+                stderr=subprocess.STDOUT)
+
+        def listening():
+            if orca.poll() is not None:
+                return "ended"
+            return "ORCA: Starting registry" in log.text()
+        try:
+            state = wait_for(listening, 30, "Orca to listen")
+        except BaseException:
+            orca.kill()
+            orca.wait()
+            raise
+        if state is True:
+            return orca
+        with open(out, errors="replace") as output:
+            said = output.read()
+        if "already running" not in said or time.monotonic() > end:
+            raise Failure(f"Orca ended with {orca.returncode}: {said}")
+        time.sleep(0.5)
+
+
+def spoken_case(name, tabs, keys):
+    def body(display, args):
+        folder = tempfile.mkdtemp(prefix="dice-orca-")
+        log = OrcaLog()
+        orca = dice = None
+        try:
+            orca = start_orca(display, folder, log)
+            dice = Dice(display, args.exe)
+            dice.focus_on(dice.die1, "Die1")
+            for _ in range(tabs):
+                dice.key("Tab")
+            dice.focus_on((dice.die1, dice.die2, dice.start)[tabs], "the control to press in")
+            pairs = dice.roll_by(*keys)
+            check(pairs == FIRST_ROLL, f"the roll showed {pairs}")
+            wait_for(lambda: any(LAST_PAIR_SPOKEN in line for line in log.spoken()), 20,
+                     f"Orca to say {LAST_PAIR_SPOKEN!r} (it said {log.spoken()})")
+            time.sleep(1.0)  # anything said twice, or late
+            said = [line for line in log.spoken() if "Dice#2" in line or "notification" in line]
+            check(len(said) == 1 and LAST_PAIR_SPOKEN in said[0],
+                  f"Orca said {said} of the pair, {LAST_PAIR_SPOKEN!r} once expected")
+            check(dice.focused((dice.die1, dice.die2, dice.start)[tabs]), "the focus moved")
+        finally:
+            if dice:
+                dice.stop()
+            if orca:
+                orca.terminate()
+                try:
+                    orca.wait(10)
+                except subprocess.TimeoutExpired:
+                    orca.kill()
+                    orca.wait()
+            log.close()
+            shutil.rmtree(folder, ignore_errors=True)
+    case(f"ScreenReader.AfterARollBy{name}OrcaSaysTheLastPairOnce", launch=False)(body)
+
+
+for row in SPOKEN:
+    spoken_case(*row)
+
+
 # -- no display, no bus ------------------------------------------------------
 
 NO_DISPLAY = [
@@ -815,6 +978,65 @@ def no_display_case(name, env, named):
 
 for row in NO_DISPLAY:
     no_display_case(*row)
+
+
+def single_line_exit(process, log):
+    """The exit code and the lines said by a program that must end by itself."""
+    try:
+        code = process.wait(30)
+    except subprocess.TimeoutExpired:
+        process.kill()
+        process.wait()
+        raise Failure("the program still runs 30 s after it was started")
+    return code, lines_of(log)
+
+
+@case("NoDisplay.AnEightBitDisplaySaysItCannotBeUsedOnOneLineAndExitsWithCode1",
+      launch=False, screen="800x600", depth=8)
+def _(display, args):
+    log = tempfile.TemporaryFile()
+    code, lines = single_line_exit(launch(args.exe, display, log), log)
+    check(code == 1, f"exit code {code}, 1 expected; it said {lines}")
+    check(len(lines) == 1 and f"'{display.name}'" in lines[0] and "8-bit" in lines[0],
+          f"it said {lines}, one line naming the display and its 8-bit colour expected")
+
+
+# A Wayland display that is there, without the toolkit's Wayland platform (a
+# copy of the program whose qt.conf names an empty plugin folder), whether
+# the user chose Wayland or the program did.
+WAYLAND_MISSING = [
+    # name, environment beside WAYLAND_DISPLAY
+    ("OnlyAWaylandDisplay", dict(DISPLAY=None, QT_QPA_PLATFORM=None)),
+    ("WaylandChosen", dict(QT_QPA_PLATFORM="wayland")),
+]
+
+
+def wayland_missing_case(name, env):
+    def body(display, args):
+        weston, socket = start_weston()
+        folder = tempfile.mkdtemp(prefix="dice-noplugin-")
+        try:
+            copy = os.path.join(folder, os.path.basename(args.exe))
+            shutil.copy(args.exe, copy)
+            os.mkdir(os.path.join(folder, "plugins"))
+            with open(os.path.join(folder, "qt.conf"), "w") as conf:
+                conf.write("[Paths]\nPlugins = plugins\n")
+            log = tempfile.TemporaryFile()
+            code, lines = single_line_exit(
+                launch(copy, display, log, WAYLAND_DISPLAY=socket, **env), log)
+            check(code == 1, f"exit code {code}, 1 expected; it said {lines}")
+            check(len(lines) == 1 and "Wayland support is missing" in lines[0]
+                  and "qt6-wayland" in lines[0],
+                  f"it said {lines}, one line that Wayland support is missing and its package")
+        finally:
+            shutil.rmtree(folder, ignore_errors=True)
+            weston.terminate()
+            weston.wait()
+    case(f"NoDisplay.{name}WithoutTheWaylandPluginSaysWhatToInstall", launch=False)(body)
+
+
+for row in WAYLAND_MISSING:
+    wayland_missing_case(*row)
 
 
 @case("NoBus.WithoutASessionBusItStartsNoneWritesNothingAndLeavesNothing", launch=False)
@@ -1221,6 +1443,32 @@ def _(dice, args):
     check(dice.texts() == ("\u044b", "Die2"), f"texts {dice.texts()}, the letter typed expected")
 
 
+# AltGr (the right Alt, key code 108) with the physical S on a focused Start:
+# a chord that types a letter of its own, which is not the key's bare S,
+# whether that letter is Latin (ś) or not (ӹ).
+ALTGR_KEY = 108
+ALTGR_LAYOUTS = [
+    # name, setxkbmap's layout
+    ("Polish", "pl"),
+    ("Mari", "ru(chm)"),
+]
+
+
+def altgr_case(name, layout):
+    def body(dice, args):
+        dice.focus_on(dice.die1, "Die1")
+        dice.key("Tab", "Tab")
+        dice.focus_on(dice.start, "Start")
+        dice.press_codes(ALTGR_KEY, S_KEY)
+        check(not dice.rolls_within(0.8), "a roll started")
+        check(dice.process.poll() is None, "the program ended")
+    case(f"Keyboard.{name}.AltGrAndThePhysicalSOnStartStartsNothing", layout=layout)(body)
+
+
+for row in ALTGR_LAYOUTS:
+    altgr_case(*row)
+
+
 MAKING = ("mkdir,mkdirat,creat,open,openat,rename,renameat,renameat2,link,linkat,symlink,"
           "symlinkat,mknod,mknodat")
 
@@ -1268,12 +1516,14 @@ def window_of(process, display, log):
 
 
 # The runtime folder that the program is given: none, one it may not use, one
-# that is not there.
+# of its own that others may enter, one that is not there.
 RUNTIME = [
-    # name, XDG_RUNTIME_DIR (None: unset; "other": someone else's; "missing")
+    # name, XDG_RUNTIME_DIR (None: unset; "other": someone else's; "missing"; "open":
+    # the user's own with mode 0755)
     ("Unset", None),
     ("SomeoneElses", "other"),
     ("Missing", "missing"),
+    ("OwnButOpenToOthers", "open"),
 ]
 
 
@@ -1290,6 +1540,10 @@ def runtime_case(name, runtime):
                 os.chown(value, 65534, 65534)
             elif runtime == "missing":
                 value = os.path.join(scratch, "missing")
+            elif runtime == "open":
+                value = os.path.join(scratch, "open")
+                os.mkdir(value)
+                os.chmod(value, 0o755)  # the toolkit takes only 0700
             trace = os.path.join(scratch, "trace")
             log = tempfile.TemporaryFile()
             process = strace_launch(args.exe, display, log, trace, XDG_RUNTIME_DIR=value,
@@ -1495,6 +1749,12 @@ def _(dice, args):
     wait_for(lambda: not dotted_edge(dice, dice.start), 3, "the dotted rectangle to go")
 
 
+@case("Accessibility.TheFormIsAFrame")
+def _(dice, args):
+    role = dice.form.getRoleName()
+    check(dice.form.getRole() == dice.pyatspi.ROLE_FRAME, f"the form's role is {role!r}, not frame")
+
+
 @case("Accessibility.StartIsTheDefaultButton")
 def _(dice, args):
     dice.start.clear_cache()
@@ -1592,7 +1852,7 @@ def main():
     dice = None
     try:
         if options["launch"]:
-            dice = Dice(display, args.exe)
+            dice = Dice(display, args.exe, **options["env"])
             body(dice, args)
         else:
             body(display, args)

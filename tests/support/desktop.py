@@ -28,14 +28,14 @@ def wait_for(predicate, seconds, what):
         time.sleep(0.02)
 
 
-def start_xvfb(*options, env=None, log=None, screen="1280x1024"):
+def start_xvfb(*options, env=None, log=None, screen="1280x1024", depth=24):
     """A private Xvfb on a display number that the server picks and names
     (-displayfd), so that parallel tests never race for one: the server and
     the display's name, ":N". Its standard error goes to log, if given, which
     a failure to start then quotes."""
     read, write = os.pipe()
     server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", screen + "x24", "-nolisten", "tcp",
+        ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen}x{depth}", "-nolisten", "tcp",
          *options],
         pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=log or subprocess.DEVNULL, env=env)
     os.close(write)

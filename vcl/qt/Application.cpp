@@ -7,6 +7,7 @@
 #include <QtGui/QIcon>
 #include <QtGui/QImage>
 #include <QtGui/QPixmap>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <atomic>
@@ -135,20 +136,20 @@ std::vector<THeldMessage> HeldMessages;
 
 std::string Variable(const char* name) { return qEnvironmentVariable(name).toStdString(); }
 
-// The platform that the program chose, where the user named none.
-bool WaylandChosen = false;
-
 std::string NoDisplayLine() {
   const std::string program = std::filesystem::path(ProgramPath).filename().string();
   std::string platform = Variable("QT_QPA_PLATFORM");
   platform = platform.substr(0, platform.find(';'));
+  const bool wayland = platform == "wayland" || platform.starts_with("wayland-");
   for (const THeldMessage& held : HeldMessages) {
-    if (!WaylandChosen &&
-        held.Text.contains(QLatin1String("Could not find the Qt platform plugin"))) {
-      return program + ": unknown display platform '" + platform + "' (QT_QPA_PLATFORM)";
+    if (!held.Text.contains(QLatin1String("Could not find the Qt platform plugin"))) continue;
+    // Debian ships the toolkit's Wayland platform apart from the rest.
+    if (wayland) {
+      return program + ": Wayland support is missing: install the package qt6-wayland";
     }
+    return program + ": unknown display platform '" + platform + "' (QT_QPA_PLATFORM)";
   }
-  if (platform.starts_with("wayland")) {
+  if (wayland) {
     const std::string display = Variable("WAYLAND_DISPLAY");
     return program + ": cannot open the Wayland display '" +
            (display.empty() ? "wayland-0" : display) + "'";
@@ -280,7 +281,6 @@ void TApplication::InitializePlatform() {
   if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM") && Variable("DISPLAY").empty() &&
       !Variable("WAYLAND_DISPLAY").empty()) {
     qputenv("QT_QPA_PLATFORM", "wayland");
-    WaylandChosen = true;
   }
   // Without a usable runtime folder the toolkit makes one, under the folder
   // for temporary files, and leaves it behind; the program needs none. A
@@ -303,6 +303,17 @@ void TApplication::InitializePlatform() {
     } else {
       qunsetenv("TMPDIR");
     }
+  }
+  // The toolkit draws into images of the screen's own format, and has none
+  // for a palette of 256 colours or fewer: its first paint would crash.
+  if (const QScreen* screen = QGuiApplication::primaryScreen(); screen && screen->depth() < 15) {
+    const std::string line = std::filesystem::path(ProgramPath).filename().string() +
+                             ": the display '" + DisplayName() + "' has " +
+                             std::to_string(screen->depth()) +
+                             "-bit colour; the program needs 15 bits or more\n";
+    std::fputs(line.c_str(), stderr);
+    std::fflush(stderr);
+    std::_Exit(EXIT_FAILURE);
   }
   for (const THeldMessage& held : HeldMessages) {
     if (AboutRuntimeFolder(held.Text)) continue;

@@ -4,6 +4,7 @@
 #include <QtGui/QGuiApplication>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QScreen>
+#include <QtWidgets/QAccessibleWidget>
 #include <QtWidgets/QWidget>
 #include <algorithm>
 #include <cmath>
@@ -14,6 +15,16 @@
 #include "vcl/qt/Backend.h"
 
 namespace {
+
+// A notice of a form's to assistive technology: a screen reader speaks its
+// name as it is shown. It draws nothing and never takes the focus.
+class TNoticeWidget final : public QWidget {
+ public:
+  explicit TNoticeWidget(QWidget* parent) : QWidget(parent) {
+    setFocusPolicy(Qt::NoFocus);
+    setGeometry(0, 0, 0, 0);
+  }
+};
 
 // A form's top-level widget: it hands its events to the form first.
 class TFormWidget final : public QWidget {
@@ -57,6 +68,14 @@ class TFormWidget final : public QWidget {
     if (isVisible()) Place();
   }
 
+  // Shown again for each text, which is what a screen reader speaks.
+  void Announce(const QString& text) {
+    if (!FNotice) FNotice = new TNoticeWidget(this);
+    FNotice->hide();
+    FNotice->setAccessibleName(text);
+    FNotice->show();
+  }
+
  protected:
   bool event(QEvent* event) override {
     bool handled = true;  // one that failed goes no further
@@ -68,6 +87,7 @@ class TFormWidget final : public QWidget {
   bool FormEvent(QEvent& event);
 
   TForm& FForm;
+  TNoticeWidget* FNotice = nullptr;  // a child, destroyed with the window
   bool FPlacePending = true;
   // The frame that the window manager had drawn when the window was placed.
   QSize FFrameApplied;
@@ -88,12 +108,49 @@ char32_t EngravedLetter(quint32 code) {
   return 0;
 }
 
+// A plain top-level widget is a "filler" to assistive technology; a form is
+// a frame, as desktops call a window with a title, and its notice a notification.
+QAccessibleInterface* FormAccessible(const QString&, QObject* object) {
+  if (auto* widget = dynamic_cast<TFormWidget*>(object)) {
+    return new QAccessibleWidget(widget, QAccessible::Window);
+  }
+  if (auto* notice = dynamic_cast<TNoticeWidget*>(object)) {
+    return new QAccessibleWidget(notice, QAccessible::Notification);
+  }
+  return nullptr;
+}
+
+// X11 and XKB alike hold AltGr (ISO_Level3_Shift) as the fifth modifier.
+constexpr quint32 LevelThreeMask = 0x80;
+
+bool LevelThree(const QKeyEvent& event) { return event.nativeModifiers() & LevelThreeMask; }
+
+bool TypesLatinLetter(const QKeyEvent& event) {
+  const QString text = event.text();
+  if (text.isEmpty()) return false;
+  const char32_t code = text.toUcs4().value(0);
+  return QChar::isLetter(code) && QChar::script(code) == QChar::Script_Latin;
+}
+
+// The screen's dpi for the form's font. Without the toolkit's own dpi
+// scaling, a screen's scale factor (QT_SCREEN_SCALE_FACTORS) divides the dpi
+// that the toolkit reports while it scales the window as a whole, as the
+// global factor (QT_SCALE_FACTOR) does without dividing it: undone, the
+// contents scale with the window alike under either.
+double ScreenDpi(const QScreen& screen) {
+  double dpi = screen.logicalDotsPerInchY();
+  if (qEnvironmentVariableIntValue("QT_ENABLE_HIGHDPI_SCALING") != 0) return dpi;
+  bool valid = false;
+  double global = qEnvironmentVariable("QT_SCALE_FACTOR").toDouble(&valid);
+  if (!valid || global <= 0) global = 1;
+  return dpi * screen.devicePixelRatio() / global;
+}
+
 }  // namespace
 
 std::int32_t TForm::CreateScreenFont() {
   const QScreen* screen = QGuiApplication::primaryScreen();
-  const auto dpi =
-      static_cast<std::int32_t>(std::lround(screen ? screen->logicalDotsPerInchY() : 96.0));
+  const auto dpi = static_cast<std::int32_t>(std::lround(screen ? ScreenDpi(*screen) : 96.0));
   auto* font = new QFont(ToQString(FFont.Name()));
   FFontHandle = TOwnedHandle(font, [](void* handle) { delete static_cast<QFont*>(handle); });
   font->setPixelSize(std::max(1, std::abs(ScaleValue(FFont.Height(), dpi, FPixelsPerInch))));
@@ -105,6 +162,8 @@ std::int32_t TForm::CreateScreenFont() {
 }
 
 void TForm::CreateWnd() {
+  static const bool factoryInstalled = (QAccessible::installFactory(FormAccessible), true);
+  (void)factoryInstalled;
   auto* widget = new TFormWidget(*this);
   TBackend::SetHandle(*this, widget);
   widget->setWindowTitle(ToQString(Caption()));
@@ -126,6 +185,10 @@ void TForm::Show() {
   widget->show();
   widget->raise();
   widget->activateWindow();
+}
+
+void TForm::Announce(const std::string& text) {
+  if (auto* widget = dynamic_cast<TFormWidget*>(WidgetOf(*this))) widget->Announce(ToQString(text));
 }
 
 void TForm::Hide() {
@@ -181,13 +244,24 @@ bool IsFormKey(const QWidget& focus, const QKeyEvent& event) {
       break;
     default:
       // Letters come as their capital, whether Shift is down or not; a key
-      // whose character is not Latin (a Cyrillic, Greek or Hebrew layout)
-      // is the letter engraved on it, as the US layout has it.
+      // that types no Latin letter (a Cyrillic, Greek or Hebrew layout) is
+      // the letter engraved on it, as the US layout has it. A Latin letter
+      // of the layout's own (ś, ü) is itself, and what AltGr makes of a key
+      // is not the key.
       key.Kind = TKeyPress::Character;
-      key.Char = event.key() <= 0x7F            ? static_cast<char32_t>(event.key())
-                 : event.key() < Qt::Key_Escape ? EngravedLetter(event.nativeScanCode())
-                                                : 0;
+      if (event.key() <= 0x7F) {
+        key.Char = static_cast<char32_t>(event.key());
+      } else if (event.key() < Qt::Key_Escape && !LevelThree(event) && !TypesLatinLetter(event)) {
+        key.Char = EngravedLetter(event.nativeScanCode());
+      } else if (event.key() < Qt::Key_Escape) {
+        key.Char = static_cast<char32_t>(event.key());
+      }
       if (!key.Char) return false;
   }
-  return form->KeyPress(key, ControlOf(&focus), focus.testAttribute(Qt::WA_InputMethodEnabled));
+  if (form->KeyPress(key, ControlOf(&focus), focus.testAttribute(Qt::WA_InputMethodEnabled))) {
+    return true;
+  }
+  // An Alt chord types nothing, as the Windows programs have it: the box
+  // would take Alt+D as a "d".
+  return key.Alt && !event.text().isEmpty();
 }

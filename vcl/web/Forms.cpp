@@ -182,3 +182,6 @@ void TForm::Show() {
 void TForm::Hide() {
   if (HandleAllocated()) PageSetFlag(ElementOf(*this), "hidden", true);
 }
+
+// Not yet put in a live region of the page.
+void TForm::Announce(const std::string&) {}

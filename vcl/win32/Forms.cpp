@@ -117,6 +117,9 @@ void TForm::Show() {
 
 void TForm::Hide() { ShowWindow(static_cast<HWND>(Handle()), SW_HIDE); }
 
+// Not yet raised as an event that a Windows screen reader speaks.
+void TForm::Announce(const std::string&) {}
+
 bool IsFormKey(const MSG& message) {
   if (message.message != WM_KEYDOWN && message.message != WM_CHAR &&
       message.message != WM_SYSCHAR) {

@@ -72,6 +72,7 @@ std::int32_t TForm::CreateScreenFont() { return FTextHeight; }
 void TForm::CreateWnd() { Made(*this); }
 void TForm::Show() { HandleNeeded(); }
 void TForm::Hide() {}
+void TForm::Announce(const std::string& text) { headless::Log().push_back("announce " + text); }
 
 void TLabel::CreateWnd() { Made(*this); }
 void TEdit::CreateWnd() { Made(*this); }

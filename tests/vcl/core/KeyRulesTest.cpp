@@ -1,7 +1,8 @@
 // The rules that every backend leaves to the core, on the program's own
 // form (two boxes, each with its label, and the default button "&Start"),
 // over a backend with no platform: which key clicks Start, which caption
-// gives which accelerator, and when a box selects its whole text.
+// gives which accelerator, when a box selects its whole text, and what
+// assistive technology is told when a timer's work ends.
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "tests/vcl/core/HeadlessBackend.h"
+#include "vcl/ExtCtrls.h"
 #include "vcl/Forms.h"
 #include "vcl/StdCtrls.h"
 
@@ -225,6 +227,54 @@ TEST_F(DiceForm, OnATouchScreenActivationFocusesNothingUntilAControlHasHadTheFoc
   EXPECT_EQ(form->FocusTarget(), nullptr);
   headless::Focus(*Start, TFocusCause::Mouse);
   EXPECT_EQ(form->FocusTarget(), Start);
+}
+
+// ---------------------------------------------------------------------------
+// What assistive technology is told when a timer's work ends
+
+// A roll in small: each tick writes both boxes, the last one stops the timer.
+class TRoller : public TObject {
+ public:
+  void Tick(TObject*) {
+    if (++Ticks == Last) {
+      Timer->SetEnabled(false);
+      return;
+    }
+    Die1->SetText(std::to_string(Ticks));
+    Die2->SetText(std::to_string(Ticks * 2));
+  }
+  TTimer* Timer = nullptr;
+  TEdit* Die1 = nullptr;
+  TEdit* Die2 = nullptr;
+  int Ticks = 0;
+  int Last = 3;
+};
+
+class TimerForm : public DiceForm {
+ protected:
+  void SetUp() override {
+    DiceForm::SetUp();
+    Timer = new TTimer(form.get());
+    roller.Timer = Timer;
+    roller.Die1 = Die1;
+    roller.Die2 = Die2;
+    Timer->SetOnTimer(TNotifyEvent::Of<&TRoller::Tick>(&roller));
+  }
+  TTimer* Timer = nullptr;
+  TRoller roller;
+};
+
+TEST_F(TimerForm, ATimerThatStopsItselfHasItsFormTellTheBoxesOnceAndNoTickBefore) {
+  Timer->SetEnabled(false);  // stopped by anything but its own tick: nothing told
+  Timer->SetEnabled(true);
+  Timer->Timer();
+  Timer->Timer();
+  EXPECT_EQ(headless::Log(), std::vector<std::string>{});
+  Timer->Timer();
+  // Die1 after its label's caption as it reads; Die2 has no label.
+  EXPECT_EQ(headless::Log(), std::vector<std::string>{"announce Die 1 2, 4"});
+  Timer->Timer();  // a tick that comes late, once stopped
+  EXPECT_EQ(headless::Log().size(), 1u);
 }
 
 }  // namespace
