@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native-deps web-deps native win32 web run run-windows run-web test package bench \
+.PHONY: all deps native-deps web-deps package-deps native win32 web run run-windows run-web test package bench \
   fuzz soak format format-check clean FORCE
 
 all: native win32 web
@@ -67,17 +67,27 @@ test: all
 	@scripts/wine-session ctest --preset win32
 	@ctest --preset web
 
-# The zip and the per-user installer of Dice.exe, the Debian package of
-# the native program from a Release build of its own (build/deb), and the
-# web page's static folder as a zip, in build/package.
-package: win32
-	@rm -rf build/package && mkdir -p build/package
-	@xargs -a build/win32/package/packages.txt cp -t build/package
-	@scripts/build-deb build/deb build/package >/dev/null
-	@$(MAKE) web >/dev/null
-	@cmake --build --preset web --target dice_web_package >/dev/null
+# The zip and the per-user installer of Dice.exe, the Debian source and
+# binary packages of the native program, built by dpkg-buildpackage from
+# debian/ in a copy of the tree (build/deb: the working tree's tracked files
+# as they are), and the web page's static folder as a zip, in build/package.
+package: package-deps
+	@rm -rf build/package build/deb && mkdir -p build/package build/deb/dice
+	@cmake --preset win32-release >/dev/null
+	@cmake --build --preset win32-release -j $(JOBS) --target dice_package >/dev/null
+	@xargs -a build/win32-release/package/packages.txt cp -t build/package
+	@tree=$$(git stash create) && git archive $${tree:-HEAD} | tar -x -C build/deb/dice
+	@cd build/deb/dice && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc \
+	  >../build.log 2>&1 || { tail -n 40 ../build.log; echo "the whole log: build/deb/build.log"; exit 1; }
+	@cp build/deb/dice_*.deb build/package
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS) --target dice_web_package >/dev/null
 	@cp build/web-build/package/dice-web-*.zip build/package
 	@ls -1 build/package/*
+
+# Only what making the packages needs.
+package-deps:
+	@scripts/install-deps package
 
 # The benchmarks: each figure against its floor, one table (and build/bench).
 # The engine's figure comes from a Release build of its own.
