@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native-deps web-deps package-deps native win32 web run run-windows run-web test package bench \
+.PHONY: all deps native-deps web-deps package-deps native win32 web run run-windows run-web test package deb bench \
   fuzz soak format format-check clean FORCE
 
 all: native win32 web
@@ -67,23 +67,29 @@ test: all
 	@scripts/wine-session ctest --preset win32
 	@ctest --preset web
 
-# The zip and the per-user installer of Dice.exe, the Debian source and
-# binary packages of the native program, built by dpkg-buildpackage from
-# debian/ in a copy of the tree (build/deb: the working tree's tracked files
-# as they are), and the web page's static folder as a zip, in build/package.
+# The zip and the per-user installer of Dice.exe, the Debian package of the
+# native program, and the web page's static folder as a zip, in build/package.
 package: package-deps
-	@rm -rf build/package build/deb && mkdir -p build/package build/deb/dice
+	@rm -rf build/package && mkdir -p build/package
 	@cmake --preset win32-release >/dev/null
 	@cmake --build --preset win32-release -j $(JOBS) --target dice_package >/dev/null
 	@xargs -a build/win32-release/package/packages.txt cp -t build/package
-	@tree=$$(git stash create) && git archive $${tree:-HEAD} | tar -x -C build/deb/dice
-	@cd build/deb/dice && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc \
-	  >../build.log 2>&1 || { tail -n 40 ../build.log; echo "the whole log: build/deb/build.log"; exit 1; }
-	@cp build/deb/dice_*.deb build/package
+	@$(MAKE) deb
+	@cp $(DEB_DIR)/dice_*.deb build/package
 	@cmake --preset web >/dev/null
 	@cmake --build --preset web -j $(JOBS) --target dice_web_package >/dev/null
 	@cp build/web-build/package/dice-web-*.zip build/package
 	@ls -1 build/package/*
+
+# The Debian source and binary packages, built by dpkg-buildpackage from
+# debian/ in a copy of the tree (the tracked files as they are now), in
+# DEB_DIR; its log is DEB_DIR/build.log.
+DEB_DIR ?= build/deb
+deb: package-deps
+	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/dice
+	@tree=$$(git stash create) && git archive $${tree:-HEAD} | tar -x -C $(DEB_DIR)/dice
+	@cd $(DEB_DIR)/dice && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc \
+	  >../build.log 2>&1 || { tail -n 40 ../build.log; echo "the whole log: $(DEB_DIR)/build.log"; exit 1; }
 
 # Only what making the packages needs.
 package-deps:
