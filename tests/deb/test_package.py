@@ -3,6 +3,7 @@ distribution's own tools, and installed, started and purged in a bare
 Debian 12 of their own."""
 
 import concurrent.futures
+import glob
 import gzip
 import os
 import re
@@ -32,9 +33,11 @@ def png_size(path):
     return struct.unpack(">II", header[16:24])
 
 
-def icon_sizes(source):
-    """The sizes of the program's icon, as icotool lists them."""
-    listed = run("icotool", "-l", os.path.join(source, "shell/res/Dice.ico"))
+def icon_sizes(build):
+    """The sizes of the program's icon that a build made, as icotool lists them."""
+    found = glob.glob(os.path.join(build, "shell/icons/Dice.ico"))
+    check(found, f"{build} holds no shell/icons/Dice.ico")
+    listed = run("icotool", "-l", found[0])
     check(listed.returncode == 0, "icotool -l: " + listed.stderr)
     return sorted(int(size) for size in re.findall(r"--width=(\d+)", listed.stdout))
 
@@ -76,12 +79,12 @@ def test_the_source_package_says_how_it_is_built(packages):
 
 
 def test_the_package_holds_its_program_entry_icons_metadata_manual_and_copyright(
-        packages, source, tmp_path):
+        packages, tmp_path):
     root = unpack(packages["deb"], str(tmp_path / "root"))
     listed = run("dpkg-deb", "--contents", packages["deb"]).stdout.splitlines()
     files = sorted(line.split()[-1].removeprefix("./") for line in listed
                    if not line.startswith("d"))
-    sizes = icon_sizes(source)
+    sizes = icon_sizes(os.path.join(packages["dir"], "dice/obj-*"))
     icons = [f"usr/share/icons/hicolor/{s}x{s}/apps/dice.png" for s in sizes]
     expected = sorted(["usr/games/dice", "usr/share/applications/dice.desktop",
                        "usr/share/doc/dice/changelog.gz", "usr/share/doc/dice/copyright",
@@ -302,7 +305,7 @@ def test_building_the_program_alone_builds_what_its_install_needs(source, tests_
     check(result.returncode == 0, "cmake --install failed:\n" + result.stdout + result.stderr)
     for name in ["games/dice", "share/applications/dice.desktop", "share/man/man6/dice.6",
                  "share/metainfo/org.example.dice.metainfo.xml"] + [
-                     f"share/icons/hicolor/{s}x{s}/apps/dice.png" for s in icon_sizes(source)]:
+                     f"share/icons/hicolor/{s}x{s}/apps/dice.png" for s in icon_sizes(build)]:
         check(os.path.isfile(os.path.join(prefix, name)), f"the install has no {name}")
     shutil.rmtree(build)
     shutil.rmtree(prefix)
