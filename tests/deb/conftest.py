@@ -77,6 +77,7 @@ def build_packages(into, jobs=2):
     return {"changes": os.path.join(into, f"dice_{version()}_{arch()}.changes"),
             "deb": os.path.join(into, f"dice_{version()}_{arch()}.deb"),
             "dsc": os.path.join(into, f"dice_{version()}.dsc"),
+            "tarball": os.path.join(into, f"dice_{version()}.tar.xz"),
             "dir": into}
 
 
@@ -88,6 +89,7 @@ def packages():
     found = {"changes": os.path.join(folder, f"dice_{version()}_{arch()}.changes"),
              "deb": os.path.join(folder, f"dice_{version()}_{arch()}.deb"),
              "dsc": os.path.join(folder, f"dice_{version()}.dsc"),
+             "tarball": os.path.join(folder, f"dice_{version()}.tar.xz"),
              "dir": folder}
     for path in found.values():
         check(os.path.exists(path), f"no {path}: run make deb DEB_DIR={folder} first")

@@ -454,3 +454,24 @@ def test_installs_runs_and_purges_without_a_trace_in_a_bare_debian_12(packages, 
     processes = processes_with("DICE_DEB_TEST", mark)
     check(not processes, "processes left: " + "; ".join(f"{pid} {command_line(pid)}"
                                                          for pid in processes))
+
+
+def test_the_source_package_builds_in_a_bare_debian_12_from_its_build_depends(packages, chroot):
+    if os.geteuid() != 0:
+        pytest.skip("making and entering a bare Debian 12 (debootstrap, chroot) needs root")
+    source = "/tmp/source"
+    os.makedirs(chroot.root + source)
+    for name in (os.path.basename(packages["dsc"]), os.path.basename(packages["tarball"])):
+        shutil.copy(os.path.join(packages["dir"], name), chroot.root + source)
+    apt(chroot, "update")
+    # What Build-Depends names, and nothing else, as apt-get build-dep ./ does.
+    apt(chroot, "build-dep", os.path.join(source, os.path.basename(packages["dsc"])))
+    chroot.keep_archives()
+    build = chroot.run("sh", "-c", f"cd {source} && dpkg-source -x {os.path.basename(packages['dsc'])}"
+                       " dice && cd dice && dpkg-buildpackage -us -uc -j2")
+    check(build.returncode == 0, "dpkg-buildpackage in the bare Debian 12 failed:\n"
+          + build.stdout[-6000:] + build.stderr[-3000:])
+    built = os.path.join(chroot.root + source, os.path.basename(packages["deb"]))
+    contents = [run("dpkg-deb", "--contents", deb).stdout.split("\n") for deb in (built, packages["deb"])]
+    names = [sorted(line.split()[-1] for line in listing if line) for listing in contents]
+    check(names[0] == names[1], f"the bare Debian's package holds {names[0]}, ours {names[1]}")
