@@ -2,7 +2,7 @@
 JOBS ?= $(shell nproc)
 MAKEFLAGS += --no-print-directory
 
-.PHONY: all deps native-deps web-deps native win32 web run run-windows run-web test package bench \
+.PHONY: all deps native-deps web-deps package-deps native win32 web run run-windows run-web test package deb bench \
   fuzz soak lint lint-deps format format-check clean FORCE
 
 all: native win32 web
@@ -71,17 +71,33 @@ test: all
 	@scripts/wine-session --desktops $(DESKTOPS) ctest --preset win32 -j $$(( $(DESKTOPS) + 3 ))
 	@ctest --preset web
 
-# The zip and the per-user installer of Dice.exe, the Debian package of
-# the native program from a Release build of its own (build/deb), and the
-# web page's static folder as a zip, in build/package.
-package: win32
+# The zip and the per-user installer of Dice.exe, the Debian package of the
+# native program, and the web page's static folder as a zip, in build/package.
+package: package-deps
 	@rm -rf build/package && mkdir -p build/package
-	@xargs -a build/win32/package/packages.txt cp -t build/package
-	@scripts/build-deb build/deb build/package >/dev/null
-	@$(MAKE) web >/dev/null
-	@cmake --build --preset web --target dice_web_package >/dev/null
+	@cmake --preset win32-release >/dev/null
+	@cmake --build --preset win32-release -j $(JOBS) --target dice_package >/dev/null
+	@xargs -a build/win32-release/package/packages.txt cp -t build/package
+	@$(MAKE) deb
+	@cp $(DEB_DIR)/dice_*.deb build/package
+	@cmake --preset web >/dev/null
+	@cmake --build --preset web -j $(JOBS) --target dice_web_package >/dev/null
 	@cp build/web-build/package/dice-web-*.zip build/package
 	@ls -1 build/package/*
+
+# The Debian source and binary packages, built by dpkg-buildpackage from
+# debian/ in a copy of the tree (the tracked files as they are now), in
+# DEB_DIR; its log is DEB_DIR/build.log.
+DEB_DIR ?= build/deb
+deb: package-deps
+	@rm -rf $(DEB_DIR) && mkdir -p $(DEB_DIR)/dice
+	@tree=$$(git stash create) && git archive $${tree:-HEAD} | tar -x -C $(DEB_DIR)/dice
+	@cd $(DEB_DIR)/dice && DEB_BUILD_OPTIONS=parallel=$(JOBS) dpkg-buildpackage -us -uc \
+	  >../build.log 2>&1 || { tail -n 40 ../build.log; echo "the whole log: $(DEB_DIR)/build.log"; exit 1; }
+
+# Only what making the packages needs.
+package-deps:
+	@scripts/install-deps package
 
 # The benchmarks: each figure against its floor, one table (and build/bench).
 # The engine's figure comes from a Release build of its own.

@@ -29,14 +29,18 @@ demo_roll() {
 
   convert "$frames/launch.xwd" "$out/launch.png"
   convert "$frames/rolled.xwd" "$out/rolled.png"
-  local previous sum frame kept=()
+  # A frame counts once the next grab shows it too: a grab between one
+  # die's repaint and the other's shows a pair that was never dealt.
+  local previous sum last='' frame pending='' kept=()
   previous=$(convert "$frames/launch.xwd" rgb:- | md5sum)
   for frame in "$frames"/[0-9]*.xwd; do
     sum=$(convert "$frame" rgb:- | md5sum)
-    if [ "$sum" != "$previous" ]; then
-      kept+=("$frame")
+    if [ "$sum" = "$last" ] && [ "$sum" != "$previous" ]; then
+      kept+=("$pending")
       previous=$sum
     fi
+    last=$sum
+    pending=$frame
   done
   # Each pair for its 100 ms, and the last one held for 2 s before the loop
   # starts again, so that the roll is seen to stand still.
@@ -44,7 +48,5 @@ demo_roll() {
     -layers Optimize "$out/roll.gif"
 
   echo "roll: ${#kept[@]} frames (before the first tick, then each pair), of $n taken"
-  echo "$out/launch.png"
-  echo "$out/rolled.png"
-  echo "$out/roll.gif"
+  realpath --relative-to=. "$out/launch.png" "$out/rolled.png" "$out/roll.gif"
 }

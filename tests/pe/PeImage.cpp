@@ -151,63 +151,6 @@ std::span<const std::uint8_t> Image::Contents(const Section& section) const {
   return std::span(bytes_).subspan(section.rawOffset, size);
 }
 
-std::string Image::ZeroTerminated(std::uint32_t rva) const {
-  const Section* s = SectionAt(rva);
-  if (!s) Fail("string at " + Hex(rva) + " is in no section");
-  std::string text;
-  for (std::uint8_t c : At(rva, s->virtualAddress + s->rawSize - rva)) {
-    if (!c) return text;
-    text += static_cast<char>(c);
-  }
-  Fail("string at " + Hex(rva) + " runs past its section");
-}
-
-std::vector<Import> Image::Imports() const {
-  std::vector<Import> imports;
-  const DataDirectory directory = directories[ImportDirectory];
-  if (!directory.rva) return imports;
-  for (std::uint32_t at = directory.rva;; at += 20) {
-    const auto descriptor = At(at, 20);
-    const std::uint32_t lookup = Read32(descriptor, 0);
-    const std::uint32_t name = Read32(descriptor, 12);
-    const std::uint32_t thunks = Read32(descriptor, 16);
-    if (!name && !thunks) break;
-    const std::string dll = ZeroTerminated(name);
-    const std::uint32_t first = lookup ? lookup : thunks;
-    for (std::uint32_t entry = first;; entry += 4) {
-      const std::uint32_t value = Read32(At(entry, 4), 0);
-      if (!value) break;
-      const std::uint32_t slot = thunks + (entry - first);
-      if (value & 0x80000000)
-        imports.push_back({dll, {}, static_cast<std::uint16_t>(value), slot});
-      else
-        imports.push_back({dll, ZeroTerminated(value + 2), Read16(At(value, 2), 0), slot});
-    }
-  }
-  return imports;
-}
-
-std::vector<std::uint32_t> Image::RelocatedAddresses() const {
-  std::vector<std::uint32_t> addresses;
-  const DataDirectory directory = directories[BaseRelocationDirectory];
-  for (std::uint32_t at = directory.rva; at < directory.rva + directory.size;) {
-    const std::uint32_t page = Read32(At(at, 8), 0);
-    const std::uint32_t size = Read32(At(at, 8), 4);
-    if (size < 8 || size % 2) Fail("base relocation block of " + std::to_string(size) + " bytes");
-    const auto entries = At(at + 8, size - 8);
-    for (std::uint32_t i = 0; i + 1 < entries.size(); i += 2) {
-      const std::uint16_t entry = Read16(entries, i);
-      const int type = entry >> 12;
-      if (type == 3)  // IMAGE_REL_BASED_HIGHLOW
-        addresses.push_back(page + (entry & 0xFFF));
-      else if (type != 0)  // 0 pads a block to a 32-bit boundary
-        Fail("base relocation of type " + std::to_string(type) + " in a 32-bit image");
-    }
-    at += size;
-  }
-  return addresses;
-}
-
 std::vector<Resource> Image::Resources() const {
   std::vector<Resource> resources;
   const DataDirectory directory = directories[ResourceDirectory];
@@ -271,55 +214,6 @@ std::string Image::Describe(std::size_t offset) const {
     if (offset >= s.rawOffset && offset < std::size_t(s.rawOffset) + s.rawSize)
       return "section " + s.name + " +" + Hex(offset - s.rawOffset);
   return "headers or padding +" + Hex(offset);
-}
-
-std::vector<std::string> UndefinedSymbols(const std::string& path) {
-  const std::vector<std::uint8_t> file = ReadBytes(path);
-  const std::span<const std::uint8_t> b = file;
-  // The "big object" variant that the assembler writes for files of more
-  // than 65279 sections: another header, 4-byte section numbers.
-  constexpr std::array<std::uint8_t, 16> BigObject = {0xC7, 0xA1, 0xBA, 0xD1, 0xEE, 0xBA,
-                                                      0xa9, 0x4b, 0xAF, 0x20, 0xFA, 0xF6,
-                                                      0x6A, 0xA4, 0xDC, 0xB8};
-  Need(b, 0, 20, path);
-  std::uint32_t table = 0, count = 0, recordSize = 18;
-  const bool big = Read16(b, 0) == 0 && Read16(b, 2) == 0xFFFF;
-  if (big) {
-    Need(b, 0, 56, path);
-    if (!std::equal(BigObject.begin(), BigObject.end(), b.begin() + 12))
-      Fail(path + ": an import object or unknown object format");
-    table = Read32(b, 48);
-    count = Read32(b, 52);
-    recordSize = 20;
-  } else {
-    if (Read16(b, 0) != 0x14c)
-      Fail(path + ": not an i386 object (machine " + Hex(Read16(b, 0)) + ")");
-    table = Read32(b, 8);
-    count = Read32(b, 12);
-  }
-  Need(b, table, std::size_t(count) * recordSize + 4, path + ": symbol table");
-  const std::uint32_t strings = table + count * recordSize;
-  std::vector<std::string> names;
-  for (std::uint32_t i = 0; i < count; ++i) {
-    const std::uint32_t at = table + i * recordSize;
-    const std::uint32_t value = Read32(b, at + 8);
-    const std::uint32_t section = big ? Read32(b, at + 12) : Read16(b, at + 12);
-    const std::uint8_t storage = b[at + recordSize - 2];
-    const std::uint8_t aux = b[at + recordSize - 1];
-    // External (2) or weak external (105), in no section, not common data.
-    if (section == 0 && value == 0 && (storage == 2 || storage == 105)) {
-      std::string name;
-      if (Read32(b, at) == 0) {
-        for (std::size_t c = strings + Read32(b, at + 4); c < b.size() && b[c]; ++c)
-          name += static_cast<char>(b[c]);
-      } else {
-        for (std::uint32_t c = 0; c < 8 && b[at + c]; ++c) name += static_cast<char>(b[at + c]);
-      }
-      names.push_back(std::move(name));
-    }
-    i += aux;
-  }
-  return names;
 }
 
 std::string FunctionName(std::string_view symbol) {

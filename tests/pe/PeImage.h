@@ -1,8 +1,10 @@
 #pragma once
 
-// A reader of 32-bit Windows executables and COFF objects, for the release
-// checks. Standard C++ only: it reads the file's bytes and trusts none of
-// them, so that a damaged file is an error naming where, never a crash.
+// A reader of 32-bit Windows executables, for what objdump does not show
+// (Objdump.h has the rest): the bytes of a section or at an address, and
+// the resources' contents. Standard C++ only: it reads the file's bytes and
+// trusts none of them, so that a damaged file is an error naming where,
+// never a crash.
 
 #include <algorithm>
 #include <cstdint>
@@ -26,13 +28,6 @@ struct Section {
   bool Contains(std::uint32_t rva) const {
     return rva >= virtualAddress && rva - virtualAddress < std::max(virtualSize, rawSize);
   }
-};
-
-struct Import {
-  std::string dll;
-  std::string name;  // empty for an import by ordinal
-  std::uint16_t ordinal = 0;
-  std::uint32_t slot = 0;  // where the loader writes its address
 };
 
 // A resource's type and name: an id, or a name in capitals.
@@ -89,25 +84,16 @@ class Image {
   // The initialized bytes of a section (its size in memory, at most).
   std::span<const std::uint8_t> Contents(const Section& section) const;
 
-  std::vector<Import> Imports() const;
-  // The addresses that the loader adjusts when it moves the image.
-  std::vector<std::uint32_t> RelocatedAddresses() const;
   std::vector<Resource> Resources() const;
   // Where a byte of the file lies, in words: a header field or a section.
   std::string Describe(std::size_t offset) const;
 
  private:
-  std::string ZeroTerminated(std::uint32_t rva) const;
-
   std::vector<std::uint8_t> bytes_;
   std::uint32_t peOffset_ = 0;
   std::uint32_t optionalOffset_ = 0;
   std::uint32_t sectionTableOffset_ = 0;
 };
-
-// The external symbols that an object file or each member of an archive
-// needs from elsewhere, as the linker sees them ("__imp__LoadLibraryA@4").
-std::vector<std::string> UndefinedSymbols(const std::string& path);
 
 // A symbol's function name as the DLL exports it: no import prefix, leading
 // underscore or argument size ("__imp__LoadLibraryA@4" is "LoadLibraryA").

@@ -19,13 +19,22 @@
 #include <string_view>
 #include <tuple>
 
+#include "tests/pe/Objdump.h"
 #include "tests/pe/PeImage.h"
 
 namespace {
 
+// The bytes, for what no tool shows: the code's canary checks, the runtime's
+// pseudo-relocations, strings among the data, the resources' contents.
 const pe::Image& Dice() {
   static const pe::Image image = pe::Image::Read(DICE_EXE);
   return image;
+}
+
+// The rest as objdump -x prints it.
+const pe::Dump& DiceDump() {
+  static const pe::Dump dump = pe::Dump::Read(DICE_DUMP);
+  return dump;
 }
 
 std::string Hex(std::uint32_t value, int digits = 4) {
@@ -40,28 +49,35 @@ bool SameName(std::string_view a, std::string_view b) {
   });
 }
 
-std::string Named(const pe::Import& import) { return import.dll + "!" + import.name; }
+std::string Named(const pe::DumpedImport& import) { return import.dll + "!" + import.name; }
 
 // --- Headers ----------------------------------------------------------------
 
 struct HeaderRow {
   const char* name;
-  std::uint32_t (*read)(const pe::Image&);
-  std::uint32_t expected;
+  std::string (*read)(const pe::Dump&);
+  const char* expected;
   const char* meaning;
 };
 
+std::string Field(const pe::Dump& dump, const std::string& name) {
+  const auto found = dump.fields.find(name);
+  return found == dump.fields.end() ? "(not printed)" : found->second;
+}
+
 const HeaderRow HeaderRows[] = {
-    {"MachineIsI386", [](const pe::Image& i) -> std::uint32_t { return i.machine; }, 0x14c,
-     "a program for 32-bit x86 (machine 0x14c)"},
-    {"OptionalHeaderIsPe32", [](const pe::Image& i) -> std::uint32_t { return i.magic; }, 0x10b,
-     "a PE32 optional header (magic 0x10b)"},
-    {"SubsystemIsWindowsGui", [](const pe::Image& i) -> std::uint32_t { return i.subsystem; }, 2,
-     "the GUI subsystem (2), no console window"},
-    {"TimeDateStampIsZero", [](const pe::Image& i) { return i.timeDateStamp; }, 0,
+    {"MachineIsI386", [](const pe::Dump& d) { return d.format + " " + d.architecture; },
+     "pei-i386 i386", "a program for 32-bit x86"},
+    {"OptionalHeaderIsPe32", [](const pe::Dump& d) { return Field(d, "Magic"); }, "010b\t(PE32)",
+     "a PE32 optional header"},
+    {"SubsystemIsWindowsGui", [](const pe::Dump& d) { return Field(d, "Subsystem"); },
+     "00000002\t(Windows GUI)", "the GUI subsystem, no console window"},
+    {"TimeDateStampIsZero", [](const pe::Dump& d) { return Field(d, "Time/Date"); },
+     "Thu Jan  1 00:00:00 1970",
      "the zero time stamp (-Wl,--no-insert-timestamp) that lets two builds be identical"},
-    {"SymbolTableIsStripped", [](const pe::Image& i) { return i.symbolCount; }, 0,
-     "the stripping of the symbol table (-s)"},
+    {"SymbolTableIsStripped",
+     [](const pe::Dump& d) { return std::string(d.symbols ? "symbols" : "no symbols"); },
+     "no symbols", "the stripping of the symbol table (-s)"},
 };
 
 void PrintTo(const HeaderRow& row, std::ostream* out) { *out << row.name; }
@@ -70,7 +86,7 @@ class Header : public testing::TestWithParam<HeaderRow> {};
 
 TEST_P(Header, Holds) {
   const HeaderRow& row = GetParam();
-  EXPECT_EQ(row.read(Dice()), row.expected) << "lost " << row.meaning;
+  EXPECT_EQ(row.read(DiceDump()), row.expected) << "lost " << row.meaning;
 }
 
 INSTANTIATE_TEST_SUITE_P(DiceExe, Header, testing::ValuesIn(HeaderRows),
@@ -78,15 +94,16 @@ INSTANTIATE_TEST_SUITE_P(DiceExe, Header, testing::ValuesIn(HeaderRows),
 
 struct CharacteristicRow {
   const char* name;
-  std::uint16_t bit;
+  const char* flag;  // as objdump names it
   const char* meaning;
 };
 
 const CharacteristicRow CharacteristicRows[] = {
-    {"DynamicBase", 0x0040, "DYNAMIC_BASE: the loader may move it, for ASLR (-Wl,--dynamicbase)"},
-    {"NxCompat", 0x0100, "NX_COMPAT: data is never run, DEP (-Wl,--nxcompat)"},
-    {"NoSeh", 0x0400, "NO_SEH: no structured exception handler to hijack (-Wl,--no-seh)"},
-    {"TerminalServerAware", 0x8000, "TERMINAL_SERVER_AWARE (-Wl,--tsaware)"},
+    {"DynamicBase", "DYNAMIC_BASE",
+     "DYNAMIC_BASE: the loader may move it, for ASLR (-Wl,--dynamicbase)"},
+    {"NxCompat", "NX_COMPAT", "NX_COMPAT: data is never run, DEP (-Wl,--nxcompat)"},
+    {"NoSeh", "NO_SEH", "NO_SEH: no structured exception handler to hijack (-Wl,--no-seh)"},
+    {"TerminalServerAware", "TERMINAL_SERVICE_AWARE", "TERMINAL_SERVER_AWARE (-Wl,--tsaware)"},
 };
 
 void PrintTo(const CharacteristicRow& row, std::ostream* out) { *out << row.name; }
@@ -95,8 +112,9 @@ class DllCharacteristic : public testing::TestWithParam<CharacteristicRow> {};
 
 TEST_P(DllCharacteristic, IsSet) {
   const CharacteristicRow& row = GetParam();
-  EXPECT_TRUE(Dice().dllCharacteristics & row.bit)
-      << "lost " << row.meaning << "; DllCharacteristics are " << Hex(Dice().dllCharacteristics);
+  EXPECT_TRUE(DiceDump().dllCharacteristics.contains(row.flag))
+      << "lost " << row.meaning << "; DllCharacteristics are "
+      << Field(DiceDump(), "DllCharacteristics");
 }
 
 INSTANTIATE_TEST_SUITE_P(DiceExe, DllCharacteristic, testing::ValuesIn(CharacteristicRows),
@@ -105,26 +123,26 @@ INSTANTIATE_TEST_SUITE_P(DiceExe, DllCharacteristic, testing::ValuesIn(Character
 // --- Sections and relocations -----------------------------------------------
 
 TEST(Sections, NoneIsBothWritableAndExecutable) {
-  for (const pe::Section& s : Dice().sections)
+  for (const pe::DumpedSection& s : DiceDump().sections)
     EXPECT_FALSE(s.Writable() && s.Executable())
-        << "section " << s.name << " is writable and executable: " << Hex(s.characteristics, 8);
+        << "section " << s.name << " is writable and executable: " << s.flags.size() << " flags";
 }
 
 TEST(Sections, ConstantsAreReadOnly) {
   // Without -Wl,--disable-auto-import, ld puts .rdata (vtables, string
   // literals) into the writable .data, in case the runtime must patch it.
-  const pe::Section* constants = Dice().SectionNamed(".rdata");
+  const pe::DumpedSection* constants = DiceDump().SectionNamed(".rdata");
   ASSERT_NE(constants, nullptr) << "lost the read-only data section .rdata: constants are writable";
   EXPECT_FALSE(constants->Writable()) << "lost read-only constants: .rdata is writable";
 }
 
 TEST(Relocations, AreKeptSoThatTheLoaderCanMoveTheImage) {
-  const pe::DataDirectory directory = Dice().directories[pe::BaseRelocationDirectory];
-  ASSERT_GT(directory.size, 0u) << "lost the base relocations: with DYNAMIC_BASE and none, the "
-                                   "loader cannot move the image and ASLR is void";
-  const std::vector<std::uint32_t> addresses = Dice().RelocatedAddresses();
+  ASSERT_GT(DiceDump().directorySizes.at(5), 0u)
+      << "lost the base relocations: with DYNAMIC_BASE and none, the loader cannot move the "
+         "image and ASLR is void";
+  const std::vector<std::uint32_t>& addresses = DiceDump().relocations;
   const auto inCode = std::count_if(addresses.begin(), addresses.end(), [](std::uint32_t rva) {
-    const pe::Section* s = Dice().SectionAt(rva);
+    const pe::DumpedSection* s = DiceDump().SectionAt(rva);
     return s && s->Executable();
   });
   EXPECT_GT(inCode, 0) << "lost the relocations of the code: " << addresses.size() << " in all";
@@ -137,7 +155,7 @@ const char* const SystemDlls[] = {"KERNEL32.dll", "USER32.dll", "GDI32.dll", "AD
 
 TEST(Imports, ComeOnlyFromSystemDlls) {
   std::map<std::string, int> foreign;
-  for (const pe::Import& import : Dice().Imports())
+  for (const pe::DumpedImport& import : DiceDump().imports)
     if (std::none_of(std::begin(SystemDlls), std::end(SystemDlls),
                      [&](const char* dll) { return SameName(dll, import.dll); }))
       ++foreign[import.dll];
@@ -202,14 +220,14 @@ const RuntimeImport RuntimeImports[] = {
      "libgcc's crtbegin.o: keeps a libgcc DLL loaded while its unwind tables are registered"},
 };
 
-const RuntimeImport* OfTheRuntime(const pe::Import& import) {
+const RuntimeImport* OfTheRuntime(const pe::DumpedImport& import) {
   for (const RuntimeImport& r : RuntimeImports)
     if (SameName(r.dll, import.dll) && import.name == r.name) return &r;
   return nullptr;
 }
 
 TEST(Imports, NothingThatReadsOrWritesStartsOrLoads) {
-  for (const pe::Import& import : Dice().Imports())
+  for (const pe::DumpedImport& import : DiceDump().imports)
     if (const DenyRow* row = Denied(import.name); row && !OfTheRuntime(import))
       ADD_FAILURE() << "imports " << Named(import) << ", which reaches " << row->does;
 }
@@ -217,34 +235,37 @@ TEST(Imports, NothingThatReadsOrWritesStartsOrLoads) {
 TEST(Imports, EveryImportAllowedForTheRuntimeIsStillImported) {
   // An entry that nothing imports any more would let the program's own code
   // call it unseen the day it does.
-  const std::vector<pe::Import> imports = Dice().Imports();
+  const std::vector<pe::DumpedImport>& imports = DiceDump().imports;
   for (const RuntimeImport& r : RuntimeImports)
     EXPECT_TRUE(std::any_of(imports.begin(), imports.end(),
-                            [&](const pe::Import& i) { return OfTheRuntime(i) == &r; }))
+                            [&](const pe::DumpedImport& i) { return OfTheRuntime(i) == &r; }))
         << r.dll << "!" << r.name << " is allowed for " << r.by
         << " but no longer imported: drop it from RuntimeImports";
 }
 
-std::vector<std::string> ProgramObjects() {
-  std::ifstream list(DICE_OBJECTS);
-  std::vector<std::string> objects;
-  for (std::string line; std::getline(list, line);)
-    if (!line.empty()) objects.push_back(line);
+// Each object's undefined symbols, as nm printed them: "object: U symbol".
+std::map<std::string, std::vector<std::string>> ProgramObjects() {
+  std::ifstream listing(DICE_OBJECTS_NM);
+  std::map<std::string, std::vector<std::string>> objects;
+  static const std::regex undefined(R"(^(.*): +U (\S+)$)");
+  std::smatch m;
+  for (std::string line; std::getline(listing, line);)
+    if (std::regex_match(line, m, undefined)) objects[m[1]].push_back(m[2]);
   return objects;
 }
 
 TEST(ProgramObjects, CallNothingThatReadsOrWritesStartsOrLoads) {
-  const std::vector<std::string> objects = ProgramObjects();
-  ASSERT_GE(objects.size(), 10u) << "the list of the program's objects, " DICE_OBJECTS;
+  const auto objects = ProgramObjects();
+  ASSERT_GE(objects.size(), 10u) << "the program's objects' symbols, " DICE_OBJECTS_NM;
   std::size_t symbols = 0;
-  for (const std::string& object : objects) {
-    for (const std::string& symbol : pe::UndefinedSymbols(object)) {
+  for (const auto& [object, undefined] : objects) {
+    for (const std::string& symbol : undefined) {
       ++symbols;
       if (const DenyRow* row = Denied(pe::FunctionName(symbol)))
         ADD_FAILURE() << object << " calls " << symbol << ", which reaches " << row->does;
     }
   }
-  EXPECT_GT(symbols, 100u) << "too few symbols read from the objects to believe the reader";
+  EXPECT_GT(symbols, 100u) << "too few symbols read from the objects to believe the listing";
 }
 
 TEST(Imports, RestrictDllSearchLooksUpItsFunctionAtRunTime) {
@@ -260,11 +281,12 @@ TEST(Imports, RestrictDllSearchLooksUpItsFunctionAtRunTime) {
   }
   EXPECT_TRUE(found) << "lost the restriction of DLL loading to the system directory: no \"" << call
                      << "\" in the data (RestrictDllSearch is not called)";
-  const std::vector<pe::Import> imports = Dice().Imports();
+  const std::vector<pe::DumpedImport>& imports = DiceDump().imports;
   for (const char* name : {"GetModuleHandleW", "GetProcAddress", "SetDllDirectoryW"})
-    EXPECT_TRUE(std::any_of(
-        imports.begin(), imports.end(),
-        [&](const pe::Import& i) { return SameName(i.dll, "KERNEL32.dll") && i.name == name; }))
+    EXPECT_TRUE(std::any_of(imports.begin(), imports.end(),
+                            [&](const pe::DumpedImport& i) {
+                              return SameName(i.dll, "KERNEL32.dll") && i.name == name;
+                            }))
         << "RestrictDllSearch needs KERNEL32.dll!" << name;
 }
 
@@ -331,7 +353,7 @@ TEST(StackProtector, GuardedFunctionsCheckOneCanary) {
 // the code then needs it writable for a moment.
 int PseudoRelocations(const pe::Image& image) {
   std::vector<std::uint32_t> slots;
-  for (const pe::Import& import : image.Imports()) slots.push_back(import.slot);
+  for (const pe::DumpedImport& import : DiceDump().imports) slots.push_back(import.slot);
   std::sort(slots.begin(), slots.end());
   int entries = 0;
   for (const pe::Section& s : image.sections) {

@@ -1762,25 +1762,16 @@ def _(dice, args):
           f"Start's states are {dice.start.getState().getStates()}: not the default button")
 
 
-def ico_picture(path, side):
-    """The side x side 32-bit picture of an icon file, as ARGB rows from the top."""
+def png_picture(path, side):
+    """The side x side picture of a PNG, as ARGB rows from the top, as
+    ImageMagick decodes it."""
     import struct
-    with open(path, "rb") as file:
-        data = file.read()
-    count = struct.unpack_from("<H", data, 4)[0]
-    for i in range(count):
-        length, offset = struct.unpack_from("<II", data, 6 + 16 * i + 8)
-        header = data[offset:offset + 40]
-        if header[:4] != b"\x28\0\0\0":
-            continue  # a PNG
-        width, height, _, bits = struct.unpack_from("<iiHH", header, 4)
-        if width != side or bits != 32:
-            continue
-        rows = [data[offset + 40 + 4 * side * r:offset + 40 + 4 * side * (r + 1)]
-                for r in range(side)]
-        rows.reverse()  # stored bottom-up
-        return [[struct.unpack_from("<I", row, 4 * x)[0] for x in range(side)] for row in rows]
-    raise Failure(f"no {side} px 32-bit picture in {path}")
+    result = subprocess.run(["convert", path, "-depth", "8", "rgba:-"], capture_output=True)
+    check(result.returncode == 0 and len(result.stdout) == 4 * side * side,
+          f"convert {path}: {result.stderr.decode(errors='replace')}")
+    pixels = [r << 16 | g << 8 | b | a << 24
+              for r, g, b, a in struct.iter_unpack("4B", result.stdout)]
+    return [pixels[row * side:(row + 1) * side] for row in range(side)]
 
 
 def net_wm_icon(dice, side):
@@ -1804,7 +1795,7 @@ def net_wm_icon(dice, side):
 
 @case("Launch.TheWindowsIconIsTheProgramsPictureTheRightWayUp")
 def _(dice, args):
-    want = ico_picture(args.icon, 32)
+    want = png_picture(args.icon, 32)
     seen = net_wm_icon(dice, 32)
 
     def alike(a, b):
@@ -1836,7 +1827,7 @@ def main():
     parser.add_argument("--list", action="store_true", help="print the cases' names")
     parser.add_argument("--dice")
     parser.add_argument("--timer-fails")
-    parser.add_argument("--icon", help="the window's icon file that the program was built with")
+    parser.add_argument("--icon", help="the window's 32 px picture that the program was built with")
     parser.add_argument("case", nargs="?")
     args = parser.parse_args()
     if args.list:

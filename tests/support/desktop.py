@@ -1,4 +1,4 @@
-"""What the native program's test scripts (tests/qt/e2e.py, tests/deb/package.py)
+"""What the native program's test scripts (tests/qt/e2e.py, tests/deb/)
 share: their failure, waits, a private X display, the close that a window
 manager sends, and the processes found by their environment. Standard
 library, and python3-xlib for the close."""

@@ -42,38 +42,17 @@ TFocusCause CauseOf(Qt::FocusReason reason) {
   }
 }
 
-std::uint32_t Little(const uchar* bytes, int count) {
-  std::uint32_t value = 0;
-  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
-  return value;
-}
-
-// The icon's 32-bit bitmap pictures up to 48 px, read here from the icon
-// file's own directory: an image reader would load and scan the toolkit's
-// image format plugins first. The larger pictures, stored as PNG, are for
-// the desktop, which takes them from the installed icon theme.
-QIcon WindowIcon(const QByteArray& file) {
+// The window's pictures, PNG, through the toolkit's own reader of that
+// format: naming it spares the scan of the image format plugins that
+// guessing would make. The larger ones are for the desktop, which takes
+// them from the installed icon theme.
+QIcon WindowIcon() {
   QIcon icon;
-  const auto* data = reinterpret_cast<const uchar*>(file.constData());
-  const auto size = static_cast<std::uint32_t>(file.size());
-  if (size < 6 || Little(data, 2) != 0 || Little(data + 2, 2) != 1) return icon;
-  const std::uint32_t count = Little(data + 4, 2);
-  for (std::uint32_t i = 0; i < count && 6 + 16 * (i + 1) <= size; ++i) {
-    const uchar* entry = data + 6 + 16 * i;
-    const std::uint32_t length = Little(entry + 8, 4), offset = Little(entry + 12, 4);
-    if (offset > size || length > size - offset || length < 40) continue;
-    const uchar* header = data + offset;
-    const std::uint32_t width = Little(header + 4, 4), height = Little(header + 8, 4) / 2;
-    if (Little(header, 4) != 40 || Little(header + 14, 2) != 32 || Little(header + 16, 4) != 0 ||
-        width == 0 || width > 48 || height != width || 40 + 4 * width * height > length)
-      continue;
-    const int side = static_cast<int>(width);
-    QImage image(side, side, QImage::Format_ARGB32);
-    for (int row = 0; row < side; ++row) {  // bottom-up, in the same BGRA order
-      std::memcpy(image.scanLine(side - 1 - row),
-                  header + 40 + 4 * width * static_cast<std::uint32_t>(row), 4 * width);
-    }
-    icon.addPixmap(QPixmap::fromImage(image));
+  for (const char* size : {"16", "32", "48"}) {
+    QFile file(QStringLiteral(":/MAINICON/%1.png").arg(QLatin1String(size)));
+    QImage image;
+    if (file.open(QIODevice::ReadOnly) && image.loadFromData(file.readAll(), "PNG"))
+      icon.addPixmap(QPixmap::fromImage(image));
   }
   return icon;
 }
@@ -331,11 +310,8 @@ void TApplication::InitializePlatform() {
   std::atexit(EndIfTheLoopRuns);  // before the application object's own end
   FHandle = TOwnedHandle(application, DestroyToolkit);
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
-  QFile iconFile(":/MAINICON");
-  if (iconFile.open(QIODevice::ReadOnly)) {
-    const QIcon icon = WindowIcon(iconFile.readAll());
-    if (!icon.isNull()) QApplication::setWindowIcon(icon);
-  }
+  const QIcon icon = WindowIcon();
+  if (!icon.isNull()) QApplication::setWindowIcon(icon);
   application->installEventFilter(new TEventFilter(application));
 }
 
