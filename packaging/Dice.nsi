@@ -45,6 +45,7 @@ Function ${UN}WaitUntilDiceIsClosed
   retry:
     IfFileExists "$INSTDIR\Dice.exe" 0 closed
     ClearErrors
+    ; Mode a, as it alone neither truncates nor fails on an existing file.
     FileOpen $0 "$INSTDIR\Dice.exe" a
     IfErrors 0 opened
     MessageBox MB_RETRYCANCEL|MB_ICONEXCLAMATION \
@@ -183,5 +184,5 @@ Section "Uninstall"
 keys:
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   StrCmp $R1 1 0 +2
-  DeleteRegKey /ifempty HKCU "${UNINSTALLS}"
+  DeleteRegKey /ifnosubkeys /ifnovalues HKCU "${UNINSTALLS}"
 SectionEnd

@@ -301,6 +301,30 @@ TEST_F(Installer, SilentInstallOverTheRunningProgramFailsAndKeepsTheInstall) {
   EXPECT_TRUE(dice.Shown()) << "the install ended the running program";
 }
 
+// The user's way: the installer asks once the folder is chosen, and Cancel
+// keeps the user on that page.
+TEST_F(Installer, InstallOverTheRunningProgramAsksToCloseIt) {
+  Running dice;
+  ASSERT_TRUE(dice.Shown());
+  package::Job job;
+  const HANDLE setup = job.Start(SetupProgram);
+  ASSERT_TRUE(package::Click(job.WaitForButton(IDOK, L"&Install", milliseconds(30000))))
+      << "no page to choose the folder";
+  const HWND retry = job.WaitForButton(IDRETRY, L"", milliseconds(30000));
+  ASSERT_TRUE(retry) << "no question to close Dice while it runs";
+  const HWND question = GetParent(retry);
+  ASSERT_TRUE(package::Click(GetDlgItem(question, IDCANCEL)));
+  for (int i = 0; i < 600 && IsWindow(question); ++i) Sleep(50);
+  ASSERT_FALSE(IsWindow(question)) << "the question stays after Cancel";
+  ASSERT_TRUE(package::Click(job.WaitForButton(IDCANCEL, L"Cancel", milliseconds(30000))))
+      << "not back on the page to choose the folder";
+  EXPECT_EQ(package::ExitCodeOf(setup, milliseconds(30000)), 1u) << "cancelled by the user";
+  CloseHandle(setup);
+  EXPECT_TRUE(job.WaitUntilEmpty(milliseconds(10000)));
+  EXPECT_EQ(Missing(), "");
+  EXPECT_TRUE(dice.Shown()) << "the installer ended the running program";
+}
+
 // As the list of installed programs runs it, and in place: NSIS's uninstaller
 // hands over to a copy of itself and ends with 0 unless it is told the
 // folder with "_?=", which is how a caller that waits for its code runs it.
@@ -341,8 +365,12 @@ TEST_P(UninstallWhileRunning, AsksToCloseTheProgram) {
   if (GetParam().button == IDRETRY) {
     ASSERT_TRUE(package::Click(job.WaitForButton(IDOK, L"&Uninstall", milliseconds(30000))))
         << "no page to confirm the uninstall";
-    ASSERT_TRUE(package::Click(job.WaitForButton(IDOK, L"&Close", milliseconds(30000))))
-        << "the uninstall did not finish";
+    const HWND close = job.WaitForButton(IDOK, L"&Close", milliseconds(30000));
+    ASSERT_TRUE(close) << "the uninstall did not finish";
+    // The page, once it has enabled Close, may still drop a click for a moment
+    // (seen under Wine about one time in ten): a user would click again.
+    for (int click = 0; click < 10 && package::Click(close); ++click)
+      if (job.WaitUntilEmpty(milliseconds(1000))) break;
   }
   ASSERT_TRUE(job.WaitUntilEmpty(milliseconds(30000))) << "the uninstaller still runs";
   if (GetParam().closesDiceFirst) {
