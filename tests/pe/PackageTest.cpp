@@ -191,15 +191,20 @@ class Installer : public testing::Test {
 
   // NSIS's uninstaller copies itself to the temporary folder and runs the
   // copy, which removes the original: done once the job is empty.
-  static ::testing::AssertionResult Uninstall(const std::wstring& arguments = L"/S") {
+  static ::testing::AssertionResult Uninstall() {
+    const DWORD code = RunUninstaller(L"/S");
+    if (code != 0) return testing::AssertionFailure() << "the uninstaller exited with " << code;
+    return testing::AssertionSuccess();
+  }
+
+  static DWORD RunUninstaller(const std::wstring& arguments) {
     package::Job job;
     const HANDLE uninstaller = job.Start(InstallFolder / "Uninstall.exe", arguments);
     const DWORD code = package::ExitCodeOf(uninstaller, milliseconds(30000));
     CloseHandle(uninstaller);
-    if (!job.WaitUntilEmpty(milliseconds(30000)))
-      return testing::AssertionFailure() << "the uninstaller's copy still runs after 30 s";
-    if (code != 0) return testing::AssertionFailure() << "the uninstaller exited with " << code;
-    return testing::AssertionSuccess();
+    EXPECT_TRUE(job.WaitUntilEmpty(milliseconds(30000)))
+        << "the uninstaller's copy still runs after 30 s";
+    return code;
   }
 
   // What of the install is gone: "" while all of it is there.
@@ -331,14 +336,10 @@ TEST_F(Installer, InstallOverTheRunningProgramAsksToCloseIt) {
 TEST_F(Installer, SilentUninstallWhileTheProgramRunsFailsAndRemovesNothing) {
   Running dice;
   ASSERT_TRUE(dice.Shown());
-  Uninstall(L"/S");
+  RunUninstaller(L"/S");
   EXPECT_EQ(Missing(), "") << "removed while Dice.exe runs";
-  package::Job job;
-  const HANDLE uninstaller =
-      job.Start(InstallFolder / "Uninstall.exe", L"/S _?=" + InstallFolder.wstring());
-  EXPECT_EQ(package::ExitCodeOf(uninstaller, milliseconds(30000)), 2u)
+  EXPECT_EQ(RunUninstaller(L"/S _?=" + InstallFolder.wstring()), 2u)
       << "the uninstaller's own exit code while Dice.exe runs";
-  CloseHandle(uninstaller);
   EXPECT_EQ(Missing(), "") << "removed while Dice.exe runs";
   EXPECT_TRUE(dice.Shown()) << "the uninstaller ended the running program";
 }
@@ -393,6 +394,7 @@ INSTANTIATE_TEST_SUITE_P(, UninstallWhileRunning,
 struct Beforehand {
   const char* name;
   bool there;  // the Programs folder and the key of the list of installed programs
+  int installs;
 };
 
 class InstallerAround : public Installer, public testing::WithParamInterface<Beforehand> {
@@ -413,7 +415,8 @@ class InstallerAround : public Installer, public testing::WithParamInterface<Bef
     ASSERT_EQ(fs::exists(ProgramsFolder), GetParam().there) << ProgramsFolder;
     ASSERT_EQ(KeyExists(HKEY_CURRENT_USER, Uninstalls), GetParam().there)
         << support::Utf8(Uninstalls);
-    ASSERT_EQ(Install(), 0u) << "the silent install failed";
+    for (int install = 0; install < GetParam().installs; ++install)
+      ASSERT_EQ(Install(), 0u) << "silent install " << install + 1 << " failed";
   }
 };
 
@@ -426,8 +429,9 @@ TEST_P(InstallerAround, UninstallRemovesTheFolderAndKeyAboveItsOwnOnlyIfItMadeTh
 }
 
 INSTANTIATE_TEST_SUITE_P(, InstallerAround,
-                         testing::Values(Beforehand{"MadeByTheInstall", false},
-                                         Beforehand{"ThereBefore", true}),
+                         testing::Values(Beforehand{"MadeByTheInstall", false, 1},
+                                         Beforehand{"MadeByTheFirstOfTwoInstalls", false, 2},
+                                         Beforehand{"ThereBefore", true, 1}),
                          support::RowName());
 
 }  // namespace
