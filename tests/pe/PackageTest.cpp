@@ -218,10 +218,11 @@ class Installer : public testing::Test {
   }
 };
 
-// The installed program, running until it is closed.
+// A program (the installed one unless told), running until it is closed.
 class Running {
  public:
-  Running() : process_(job_.Start(InstallFolder / "Dice.exe")) {
+  explicit Running(const fs::path& program = InstallFolder / "Dice.exe")
+      : process_(job_.Start(program)) {
     form_ = package::WaitForWindow(GetProcessId(process_), L"Form1", milliseconds(30000));
   }
   ~Running() {
@@ -342,6 +343,17 @@ TEST_F(Installer, SilentUninstallWhileTheProgramRunsFailsAndRemovesNothing) {
       << "the uninstaller's own exit code while Dice.exe runs";
   EXPECT_EQ(Missing(), "") << "removed while Dice.exe runs";
   EXPECT_TRUE(dice.Shown()) << "the uninstaller ended the running program";
+}
+
+// Only the copy that it would replace counts: the zip's, run from another
+// folder, is no concern of the uninstaller's.
+TEST_F(Installer, SilentUninstallWhileAnotherCopyRunsRemovesEverything) {
+  Running zipped(Unzipped / "Dice.exe");
+  ASSERT_TRUE(zipped.Shown());
+  ASSERT_TRUE(Uninstall());
+  EXPECT_FALSE(fs::exists(InstallFolder)) << "left behind: " << InstallFolder;
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallKey)) << "left its registration behind";
+  EXPECT_TRUE(zipped.Shown()) << "the uninstaller ended the zip's program";
 }
 
 struct Answer {
