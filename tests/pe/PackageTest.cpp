@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <regex>
 #include <set>
 
 #include "tests/pe/PeImage.h"
@@ -19,7 +21,8 @@ namespace {
 namespace fs = std::filesystem;
 using package::milliseconds;
 
-const std::wstring UninstallKey = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Dice";
+const std::wstring Uninstalls = L"Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const std::wstring UninstallKey = Uninstalls + L"\\Dice";
 
 std::set<std::string> FilesIn(const fs::path& folder) {
   std::set<std::string> files;
@@ -31,6 +34,17 @@ std::set<std::string> FilesIn(const fs::path& folder) {
 
 bool SameBytes(const fs::path& a, const fs::path& b) {
   return pe::ReadBytes(a.string()) == pe::ReadBytes(b.string());
+}
+
+// The file names that a read-me mentions and its folder lacks.
+std::string NamedButMissing(const fs::path& folder) {
+  std::ifstream file(folder / "README.txt", std::ios::binary);
+  const std::string text{std::istreambuf_iterator<char>(file), {}};
+  const std::regex name(R"([A-Za-z0-9_.-]+\.(exe|txt|zip|lnk|ico))", std::regex::icase);
+  std::string missing;
+  for (std::sregex_iterator it(text.begin(), text.end(), name), end; it != end; ++it)
+    if (!fs::exists(folder / it->str())) missing += it->str() + " ";
+  return text.empty() ? "no README.txt" : missing;
 }
 
 // --- The zip ----------------------------------------------------------------
@@ -63,6 +77,10 @@ TEST(ZipPackage, ReadMeIsPlainTextWithWindowsLineEnds) {
   EXPECT_TRUE(content.starts_with("Dice " DICE_VERSION "\r\n")) << content.substr(0, 40);
 }
 
+TEST(ZipPackage, ReadMeNamesOnlyFilesInTheZip) {
+  EXPECT_EQ(NamedButMissing(Unzipped), "") << "the zip's read-me points at files not in the zip";
+}
+
 TEST(ZipPackage, ProgramStartsAndShowsForm1) {
   EXPECT_EQ(package::StartsShowsForm1AndCloses(Unzipped / "Dice.exe"), "");
 }
@@ -77,7 +95,8 @@ fs::path KnownFolder(int folder) {
 }
 
 // The user's own: %LOCALAPPDATA%\Programs and the Start menu's Programs.
-const fs::path InstallFolder = KnownFolder(CSIDL_LOCAL_APPDATA) / "Programs" / "Dice";
+const fs::path ProgramsFolder = KnownFolder(CSIDL_LOCAL_APPDATA) / "Programs";
+const fs::path InstallFolder = ProgramsFolder / "Dice";
 const fs::path Shortcut = KnownFolder(CSIDL_PROGRAMS) / "Dice.lnk";
 const fs::path SetupProgram = package::FullPath(support::Utf16(DICE_SETUP));
 
@@ -143,12 +162,16 @@ class Installer : public testing::Test {
 
   void SetUp() override {
     RemoveLeftovers();
+    ASSERT_EQ(Install(), 0u) << "the silent install failed";
+  }
+
+  static DWORD Install() {
     package::Job job;
     const HANDLE setup = job.Start(SetupProgram, L"/S");
     const DWORD code = package::ExitCodeOf(setup, milliseconds(60000));
     CloseHandle(setup);
-    ASSERT_TRUE(job.WaitUntilEmpty(milliseconds(10000))) << "the installer left processes running";
-    ASSERT_EQ(code, 0u) << "the silent install failed";
+    EXPECT_TRUE(job.WaitUntilEmpty(milliseconds(10000))) << "the installer left processes running";
+    return code;
   }
 
   void TearDown() override {
@@ -169,15 +192,54 @@ class Installer : public testing::Test {
   // NSIS's uninstaller copies itself to the temporary folder and runs the
   // copy, which removes the original: done once the job is empty.
   static ::testing::AssertionResult Uninstall() {
-    package::Job job;
-    const HANDLE uninstaller = job.Start(InstallFolder / "Uninstall.exe", L"/S");
-    const DWORD code = package::ExitCodeOf(uninstaller, milliseconds(30000));
-    CloseHandle(uninstaller);
-    if (!job.WaitUntilEmpty(milliseconds(30000)))
-      return testing::AssertionFailure() << "the uninstaller's copy still runs after 30 s";
+    const DWORD code = RunUninstaller(L"/S");
     if (code != 0) return testing::AssertionFailure() << "the uninstaller exited with " << code;
     return testing::AssertionSuccess();
   }
+
+  static DWORD RunUninstaller(const std::wstring& arguments) {
+    package::Job job;
+    const HANDLE uninstaller = job.Start(InstallFolder / "Uninstall.exe", arguments);
+    const DWORD code = package::ExitCodeOf(uninstaller, milliseconds(30000));
+    CloseHandle(uninstaller);
+    EXPECT_TRUE(job.WaitUntilEmpty(milliseconds(30000)))
+        << "the uninstaller's copy still runs after 30 s";
+    return code;
+  }
+
+  // What of the install is gone: "" while all of it is there.
+  static std::string Missing() {
+    std::string missing;
+    for (const char* file : {"Dice.exe", "README.txt", "Uninstall.exe"})
+      if (!fs::exists(InstallFolder / file)) missing += std::string(file) + " ";
+    if (!fs::exists(Shortcut)) missing += "the shortcut ";
+    if (!KeyExists(HKEY_CURRENT_USER, UninstallKey)) missing += "the uninstall entry";
+    return missing;
+  }
+};
+
+// A program (the installed one unless told), running until it is closed.
+class Running {
+ public:
+  explicit Running(const fs::path& program = InstallFolder / "Dice.exe")
+      : process_(job_.Start(program)) {
+    form_ = package::WaitForWindow(GetProcessId(process_), L"Form1", milliseconds(30000));
+  }
+  ~Running() {
+    Close();
+    CloseHandle(process_);
+  }
+  bool Shown() const { return form_ && IsWindow(form_); }
+  void Close() {
+    if (form_) PostMessageW(form_, WM_CLOSE, 0, 0);
+    form_ = nullptr;
+    EXPECT_TRUE(job_.WaitUntilEmpty(milliseconds(10000))) << "Dice.exe did not end on closing";
+  }
+
+ private:
+  package::Job job_;
+  HANDLE process_;
+  HWND form_ = nullptr;
 };
 
 TEST(InstallerFile, AsksForNoAdministratorRights) {
@@ -224,11 +286,164 @@ TEST_F(Installer, InstallsAProgramThatStartsFromItsShortcut) {
   EXPECT_EQ(package::StartsShowsForm1AndCloses(ReadShortcut(Shortcut).target), "");
 }
 
+TEST_F(Installer, PutsAReadMeThatNamesOnlyFilesBesideIt) {
+  EXPECT_EQ(NamedButMissing(InstallFolder), "") << "the read-me points at files not installed";
+}
+
 TEST_F(Installer, InstallsAnUninstallerThatRemovesEverythingItInstalled) {
   ASSERT_TRUE(Uninstall());
   EXPECT_FALSE(fs::exists(InstallFolder)) << "left behind: " << InstallFolder;
   EXPECT_FALSE(fs::exists(Shortcut)) << "left behind: " << Shortcut;
   EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallKey)) << "left its registration behind";
 }
+
+// --- A running copy ---------------------------------------------------------
+
+TEST_F(Installer, SilentInstallOverTheRunningProgramFailsAndKeepsTheInstall) {
+  Running dice;
+  ASSERT_TRUE(dice.Shown());
+  EXPECT_EQ(Install(), 2u) << "the silent install over a running Dice.exe";
+  EXPECT_EQ(Missing(), "");
+  EXPECT_TRUE(dice.Shown()) << "the install ended the running program";
+}
+
+// The user's way: the installer asks once the folder is chosen, and Cancel
+// keeps the user on that page.
+TEST_F(Installer, InstallOverTheRunningProgramAsksToCloseIt) {
+  Running dice;
+  ASSERT_TRUE(dice.Shown());
+  package::Job job;
+  const HANDLE setup = job.Start(SetupProgram);
+  ASSERT_TRUE(package::Click(job.WaitForButton(IDOK, L"&Install", milliseconds(30000))))
+      << "no page to choose the folder";
+  const HWND retry = job.WaitForButton(IDRETRY, L"", milliseconds(30000));
+  ASSERT_TRUE(retry) << "no question to close Dice while it runs";
+  const HWND question = GetParent(retry);
+  ASSERT_TRUE(package::Click(GetDlgItem(question, IDCANCEL)));
+  for (int i = 0; i < 600 && IsWindow(question); ++i) Sleep(50);
+  ASSERT_FALSE(IsWindow(question)) << "the question stays after Cancel";
+  ASSERT_TRUE(package::Click(job.WaitForButton(IDCANCEL, L"Cancel", milliseconds(30000))))
+      << "not back on the page to choose the folder";
+  EXPECT_EQ(package::ExitCodeOf(setup, milliseconds(30000)), 1u) << "cancelled by the user";
+  CloseHandle(setup);
+  EXPECT_TRUE(job.WaitUntilEmpty(milliseconds(10000)));
+  EXPECT_EQ(Missing(), "");
+  EXPECT_TRUE(dice.Shown()) << "the installer ended the running program";
+}
+
+// As the list of installed programs runs it, and in place: NSIS's uninstaller
+// hands over to a copy of itself and ends with 0 unless it is told the
+// folder with "_?=", which is how a caller that waits for its code runs it.
+TEST_F(Installer, SilentUninstallWhileTheProgramRunsFailsAndRemovesNothing) {
+  Running dice;
+  ASSERT_TRUE(dice.Shown());
+  RunUninstaller(L"/S");
+  EXPECT_EQ(Missing(), "") << "removed while Dice.exe runs";
+  EXPECT_EQ(RunUninstaller(L"/S _?=" + InstallFolder.wstring()), 2u)
+      << "the uninstaller's own exit code while Dice.exe runs";
+  EXPECT_EQ(Missing(), "") << "removed while Dice.exe runs";
+  EXPECT_TRUE(dice.Shown()) << "the uninstaller ended the running program";
+}
+
+// Only the copy that it would replace counts: the zip's, run from another
+// folder, is no concern of the uninstaller's.
+TEST_F(Installer, SilentUninstallWhileAnotherCopyRunsRemovesEverything) {
+  Running zipped(Unzipped / "Dice.exe");
+  ASSERT_TRUE(zipped.Shown());
+  ASSERT_TRUE(Uninstall());
+  EXPECT_FALSE(fs::exists(InstallFolder)) << "left behind: " << InstallFolder;
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallKey)) << "left its registration behind";
+  EXPECT_TRUE(zipped.Shown()) << "the uninstaller ended the zip's program";
+}
+
+struct Answer {
+  const char* name;
+  bool closesDiceFirst;
+  int button;
+};
+
+class UninstallWhileRunning : public Installer, public testing::WithParamInterface<Answer> {};
+
+// The user's way: the uninstaller asks before its first page, and goes on
+// only once Dice.exe is closed.
+TEST_P(UninstallWhileRunning, AsksToCloseTheProgram) {
+  Running dice;
+  ASSERT_TRUE(dice.Shown());
+  package::Job job;
+  CloseHandle(job.Start(InstallFolder / "Uninstall.exe"));
+  const HWND retry = job.WaitForButton(IDRETRY, L"", milliseconds(30000));
+  ASSERT_TRUE(retry) << "no question to close Dice while it runs";
+  if (GetParam().closesDiceFirst) dice.Close();
+  ASSERT_TRUE(package::Click(GetDlgItem(GetParent(retry), GetParam().button)));
+  if (GetParam().button == IDRETRY) {
+    ASSERT_TRUE(package::Click(job.WaitForButton(IDOK, L"&Uninstall", milliseconds(30000))))
+        << "no page to confirm the uninstall";
+    const HWND close = job.WaitForButton(IDOK, L"&Close", milliseconds(30000));
+    ASSERT_TRUE(close) << "the uninstall did not finish";
+    // The page, once it has enabled Close, may still drop a click for a moment
+    // (seen under Wine about one time in ten): a user would click again.
+    for (int click = 0; click < 10 && package::Click(close); ++click)
+      if (job.WaitUntilEmpty(milliseconds(1000))) break;
+  }
+  ASSERT_TRUE(job.WaitUntilEmpty(milliseconds(30000))) << "the uninstaller still runs";
+  if (GetParam().closesDiceFirst) {
+    EXPECT_FALSE(fs::exists(InstallFolder)) << "left behind: " << InstallFolder;
+    EXPECT_FALSE(fs::exists(Shortcut)) << "left behind: " << Shortcut;
+    EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, UninstallKey)) << "left its registration behind";
+  } else {
+    EXPECT_EQ(Missing(), "") << "removed though the user cancelled";
+    EXPECT_TRUE(dice.Shown());
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(, UninstallWhileRunning,
+                         testing::Values(Answer{"CancelKeepsEverything", false, IDCANCEL},
+                                         Answer{"RetryOnceClosedRemovesEverything", true, IDRETRY}),
+                         support::RowName());
+
+// --- What the install made around its folder ---------------------------------
+
+struct Beforehand {
+  const char* name;
+  bool there;  // the Programs folder and the key of the list of installed programs
+  int installs;
+};
+
+class InstallerAround : public Installer, public testing::WithParamInterface<Beforehand> {
+ protected:
+  void SetUp() override {
+    RemoveLeftovers();
+    std::error_code error;
+    if (GetParam().there) {
+      fs::create_directories(ProgramsFolder, error);
+      HKEY key = nullptr;
+      if (RegCreateKeyExW(HKEY_CURRENT_USER, Uninstalls.c_str(), 0, nullptr, 0, KEY_READ, nullptr,
+                          &key, nullptr) == ERROR_SUCCESS)
+        RegCloseKey(key);
+    } else {
+      fs::remove(ProgramsFolder, error);
+      RegDeleteKeyW(HKEY_CURRENT_USER, Uninstalls.c_str());
+    }
+    ASSERT_EQ(fs::exists(ProgramsFolder), GetParam().there) << ProgramsFolder;
+    ASSERT_EQ(KeyExists(HKEY_CURRENT_USER, Uninstalls), GetParam().there)
+        << support::Utf8(Uninstalls);
+    for (int install = 0; install < GetParam().installs; ++install)
+      ASSERT_EQ(Install(), 0u) << "silent install " << install + 1 << " failed";
+  }
+};
+
+TEST_P(InstallerAround, UninstallRemovesTheFolderAndKeyAboveItsOwnOnlyIfItMadeThem) {
+  ASSERT_TRUE(Uninstall());
+  EXPECT_FALSE(fs::exists(InstallFolder)) << "left behind: " << InstallFolder;
+  EXPECT_EQ(fs::exists(ProgramsFolder), GetParam().there) << ProgramsFolder;
+  EXPECT_EQ(KeyExists(HKEY_CURRENT_USER, Uninstalls), GetParam().there)
+      << support::Utf8(Uninstalls);
+}
+
+INSTANTIATE_TEST_SUITE_P(, InstallerAround,
+                         testing::Values(Beforehand{"MadeByTheInstall", false, 1},
+                                         Beforehand{"MadeByTheFirstOfTwoInstalls", false, 2},
+                                         Beforehand{"ThereBefore", true, 1}),
+                         support::RowName());
 
 }  // namespace

@@ -68,6 +68,58 @@ bool Job::WaitUntilEmpty(milliseconds timeout) const {
   }
 }
 
+namespace {
+
+struct ButtonSearch {
+  HANDLE job;
+  int id;
+  const std::wstring& caption;
+  HWND found = nullptr;
+};
+
+bool InJob(HANDLE job, HWND window) {
+  DWORD id = 0;
+  GetWindowThreadProcessId(window, &id);
+  // Wine's IsProcessInJob wants the full query right, not the limited one.
+  const HANDLE process = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, id);
+  if (!process) return false;
+  BOOL in = FALSE;
+  IsProcessInJob(process, job, &in);
+  CloseHandle(process);
+  return in;
+}
+
+BOOL CALLBACK MatchButtonWindow(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<ButtonSearch*>(parameter);
+  if (!IsWindowVisible(window) || !InJob(search.job, window)) return TRUE;
+  const HWND button = GetDlgItem(window, search.id);
+  wchar_t text[64] = {};
+  if (button && IsWindowVisible(button) && IsWindowEnabled(button) &&
+      (search.caption.empty() || (GetWindowTextW(button, text, 64) && search.caption == text)))
+    search.found = button;
+  return !search.found;
+}
+
+}  // namespace
+
+HWND Job::WaitForButton(int id, const std::wstring& caption, milliseconds timeout) const {
+  ButtonSearch search{job_, id, caption};
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    EnumWindows(MatchButtonWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found || std::chrono::steady_clock::now() >= end) return search.found;
+    std::this_thread::sleep_for(milliseconds(50));
+  }
+}
+
+// The command that a click sends, posted: a dialog that is not active may
+// ignore BM_CLICK.
+bool Click(HWND button) {
+  return button &&
+         PostMessageW(GetParent(button), WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+                      reinterpret_cast<LPARAM>(button));
+}
+
 DWORD ExitCodeOf(HANDLE process, milliseconds timeout) {
   WaitForSingleObject(process, static_cast<DWORD>(timeout.count()));
   DWORD code = STILL_ACTIVE;

@@ -26,6 +26,9 @@ class Job {
   HANDLE Start(const std::wstring& program, const std::wstring& arguments = {});
   // Whether every process of the job ended within the time.
   bool WaitUntilEmpty(milliseconds timeout) const;
+  // An enabled button with this id (and caption, unless empty) on a visible
+  // window of a process in the job, or null if none showed in time.
+  HWND WaitForButton(int id, const std::wstring& caption, milliseconds timeout) const;
 
  private:
   HANDLE job_;
@@ -33,6 +36,9 @@ class Job {
 
 // The process's exit code, or STILL_ACTIVE if it did not end in time.
 DWORD ExitCodeOf(HANDLE process, milliseconds timeout);
+
+// Clicks a button of another process's dialog as the dialog sees a click.
+bool Click(HWND button);
 
 // A visible top-level window of the process with this title, or null.
 HWND WaitForWindow(DWORD processId, const std::wstring& title, milliseconds timeout);
