@@ -86,6 +86,10 @@ void Place(TElement element, const TWinControl& control);
 void EnterControl(TWinControl& control, TFocusCause cause);
 // Tells SetFocus that this edit box selected its text as it got the focus.
 void SelectedWhileFocusing(const TWinControl& edit);
+// Tells assistive technology, once, what the program wrote into its boxes
+// since it was last told: for a burst of writes (a timer's run) when it is
+// over, not at each.
+void TellWritten() noexcept;
 // A caption with its accelerator underlined, as the desktop draws it.
 void ShowCaption(TElement element, std::string_view caption);
 

@@ -113,11 +113,51 @@ void TWinControl::BoundsChanged() {
   Place(ElementOf(*this), *this);
 }
 
+namespace {
+// The boxes that the program wrote since assistive technology was last told.
+std::vector<const TWinControl*> Written;
+
+// A caption as it reads: "&&" one ampersand, the accelerator's mark gone.
+std::string Plain(std::string_view caption) {
+  std::string text;
+  for (std::size_t i = 0; i < caption.size(); ++i) {
+    if (caption[i] == '&' && i + 1 < caption.size()) ++i;
+    text += caption[i];
+  }
+  return text;
+}
+}  // namespace
+
+void TellWritten() noexcept {
+  try {
+    std::string told;
+    const TWinControl* form = nullptr;
+    for (const TWinControl* control : Controls) {
+      if (std::find(Written.begin(), Written.end(), control) == Written.end()) continue;
+      const auto label = std::find_if(Controls.begin(), Controls.end(), [control](auto* c) {
+        const auto* l = dynamic_cast<const TLabel*>(c);
+        return l && l->FocusControl() == control;
+      });
+      if (!told.empty()) told += ", ";
+      if (label != Controls.end()) told += Plain(static_cast<TLabel*>(*label)->Caption()) + " ";
+      told += control->WindowText();
+      for (form = control; form->Parent();) form = form->Parent();
+    }
+    Written.clear();
+    const TElement status = form ? PageQuery(ElementOf(*form), ".status") : 0;
+    if (status) PageSetText(status, told.c_str());
+  } catch (...) {
+    // Not told; nothing else is lost.
+    Written.clear();
+  }
+}
+
 void TWinControl::TextChanged() {
   if (!HandleAllocated()) return;
   const TElement element = ElementOf(*this);
   if (dynamic_cast<TEdit*>(this)) {
     PageSetValue(element, ControlText().c_str());
+    if (std::find(Written.begin(), Written.end(), this) == Written.end()) Written.push_back(this);
   } else if (dynamic_cast<TForm*>(this)) {
     // The tab's title is the window's title bar.
     PageSetAttribute(element, "aria-label", ControlText().c_str());

@@ -17,10 +17,30 @@ mergeInto(LibraryManager.library, {
       stringToUTF8(text, buffer, size);
       return lengthBytesUTF8(text);
     },
+    // The program can run no more (out of memory, or an abort): the page
+    // says so, in a box of its own, since none of the program's can show.
+    stopped: function() {
+      if (document.getElementById('Stopped')) return;
+      var box = document.createElement('dialog');
+      box.id = 'Stopped';
+      box.setAttribute('role', 'alertdialog');
+      var text = document.createElement('p');
+      text.textContent = 'Dice has stopped working. Reload the page to go on.';
+      var buttons = document.createElement('form');
+      buttons.method = 'dialog';
+      var reload = document.createElement('button');
+      reload.textContent = 'Reload';
+      buttons.append(reload);
+      box.append(text, buttons);
+      box.addEventListener('close', function() { location.reload(); });
+      document.body.append(box);
+      box.showModal();
+    },
   },
   // The program's own script, as the page named it: while it runs for the
   // first time the browser says which one it is, later not.
-  $Page__postset: 'Page.programUrl = document.currentScript ? document.currentScript.src : "";',
+  $Page__postset: 'Page.programUrl = document.currentScript ? document.currentScript.src : "";' +
+                  'Module["onAbort"] = Page.stopped;',
 
   PageCreateElement__deps: ['$Page'],
   PageCreateElement: function(tag, id, className) {
