@@ -39,7 +39,7 @@ void PageSelect(TElement element);
 bool PageCanFocus(TElement element);
 TElement PageFocused();
 int PageKeyFocus(TElement form);
-bool PageIsAt(TElement element, int x, int y);
+TElement PageElementAt(int x, int y);  // the program's element there, or 0
 bool PageMatchesMedia(const char* query);
 double PageViewportWidth();
 double PageViewportHeight();

@@ -41,9 +41,14 @@ EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent* event, void* form) 
   PointerDown = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
   if (!PointerDown) return false;
   // A press on the form's own background leaves the focus where it is, as
-  // on the desktop, instead of taking it from the control.
-  return PageIsAt(ElementOf(*static_cast<TForm*>(form)), static_cast<int>(event->clientX),
-                  static_cast<int>(event->clientY));
+  // on the desktop, instead of taking it from the control; so does one on a
+  // label whose box has it (a double-click's second press), which some
+  // browsers would leave on the page's body.
+  TWinControl* pressed = ControlOf(
+      PageElementAt(static_cast<int>(event->clientX), static_cast<int>(event->clientY)));
+  if (pressed == static_cast<TForm*>(form)) return true;
+  const auto* label = dynamic_cast<TLabel*>(pressed);
+  return label && label->FocusControl() && label->FocusControl()->Focused();
 }
 
 EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {

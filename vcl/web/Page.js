@@ -163,9 +163,13 @@ mergeInto(LibraryManager.library, {
     return (active.tagName === 'INPUT' || active.isContentEditable ? 1 : 0) |
            (active.tagName === 'BUTTON' ? 2 : 0);
   },
-  PageIsAt__deps: ['$Page'],
-  PageIsAt: function(element, x, y) {
-    return document.elementFromPoint(x, y) === Page.elements[element];
+  // The program's element at a point of the viewport, or the one that
+  // holds what is there (the <u> of a caption).
+  PageElementAt__deps: ['$Page'],
+  PageElementAt: function(x, y) {
+    var target = document.elementFromPoint(x, y);
+    while (target && Page.elements.indexOf(target) < 0) target = target.parentElement;
+    return target ? Page.elements.indexOf(target) : 0;
   },
 
   PageMatchesMedia: function(query) {
