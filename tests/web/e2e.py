@@ -854,18 +854,23 @@ def AHiddenTabEndsTheRollOnTimeAndShowsTheLastPair(browser, site):
     page = browser.driver.current_window_handle
     browser.press("Enter")
     browser.wait_pairs(2)
+    # Hidden behind another tab, its timers held back as a browser does to
+    # a hidden tab (headless Chromium keeps them running: frozen here).
+    browser.cdp("Page.setWebLifecycleState", {"state": "frozen"})
     browser.driver.switch_to.new_window("tab")
     time.sleep(6)
     browser.driver.close()
     browser.driver.switch_to.window(page)
+    browser.cdp("Page.setWebLifecycleState", {"state": "active"})
     back = browser.evaluate("return performance.now();")
     seen = browser.evaluate("return window.__seen;")
     check(seen and seen[0][1] == "hidden", f"the tab was never hidden: {seen}")
     records = browser.wait_still()
     got = pairs_of(records)
     check(got[-1] == FIRST_ROLL[-1], f"the roll ended on {got[-1]}")
+    # what came due while hidden is dealt at once, the last pair shown
     late = [r for r in records if r["t"] > back]
-    check(not late, f"after 6 s hidden the roll went on: {pairs_of(late)}")
+    check(len(late) <= 1, f"after 6 s hidden the roll went on: {pairs_of(late)}")
     # the faces dealt while hidden were the series' own
     it = iter(FIRST_ROLL)
     check(all(pair in it for pair in got), f"the roll showed {got}, not part of {FIRST_ROLL}")

@@ -165,7 +165,7 @@ std::int32_t TForm::CreateScreenFont() {
 }
 
 void TForm::CreateWnd() {
-  const TElement element = PageCreateElement("div", nullptr, "form");
+  const TElement element = PageCreateElement("div", Name().c_str(), "form");
   PageSetAttribute(element, "role", "form");
   PageSetFlag(element, "hidden", true);  // until Show
   if (FontHandle()) PageSetStyle(element, "font", static_cast<std::string*>(FontHandle())->c_str());
@@ -175,7 +175,7 @@ void TForm::CreateWnd() {
   if (!decoration.empty()) PageSetStyle(element, "text-decoration", decoration.c_str());
   // Where assistive technology hears what the program wrote (a polite live
   // region, there before anything is said in it), shown to no one else.
-  const TElement status = PageCreateElement("p", nullptr, "status");
+  const TElement status = PageCreateElement("p", (Name() + "Status").c_str(), "status");
   PageSetAttribute(status, "role", "status");
   for (const auto& [property, value] :
        {std::pair{"position", "absolute"}, {"width", "1px"}, {"height", "1px"},
