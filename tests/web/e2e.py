@@ -909,6 +909,49 @@ def AtTheEndOfARollAScreenReaderHearsThePairOnce(browser, site):
         check("Dice#1 1, Dice#2 1" in texts, f"the tree's texts are {texts}")
 
 
+# Before the program runs -------------------------------------------------------
+
+def before_the_program(browser):
+    """A first visit on a slow line: the form is shown, the program not yet
+    running."""
+    browser.navigate("about:blank")
+    browser.cdp("Network.enable")
+    browser.cdp("Network.setBypassServiceWorker", {"bypass": True})
+    browser.cdp("Network.clearBrowserCache")
+    browser.cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 20,
+                                                      "downloadThroughput": 8000,
+                                                      "uploadThroughput": -1})
+    browser.navigate(browser.url)
+    wait_for(lambda: browser.evaluate("return !!document.getElementById('bStart');"), 20,
+             "the form in the page")
+    check(browser.evaluate("return document.documentElement.dataset.ready !== '1';"),
+          "the program ran before anything could be done")
+    browser.install_watch()
+
+
+EARLY_ROWS = {
+    "AClickOnStartBeforeTheProgramRunsRollsOnceItDoes": lambda b: b.click("bStart"),
+    "EnterBeforeTheProgramRunsRollsOnceItDoes": lambda b: b.press("Enter"),
+}
+
+
+def early_row(act):
+    def run(browser, site):
+        before_the_program(browser)
+        act(browser)
+        check(browser.evaluate("return document.documentElement.dataset.ready !== '1';"),
+              "the program ran before the press")
+        browser.wait_ready(60)
+        rolled(browser)
+        records = browser.wait_still()
+        check(pairs_of(records) == FIRST_ROLL, f"the roll showed {pairs_of(records)}")
+    return run
+
+
+for _name, _act in EARLY_ROWS.items():
+    cases[_name] = (early_row(_act), CHROMIUM, "BeforeTheProgramRuns")
+
+
 # Running a case --------------------------------------------------------------
 
 def rename_cache(folder):
