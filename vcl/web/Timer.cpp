@@ -37,10 +37,15 @@ bool PageHidden() {
 // Beyond this many at once (a tab hidden for long), the rest are let go.
 constexpr int MostAtOnce = 1000;
 
-// The ticks that are due: one for the browser's call on a shown page,
-// every one whose time has come on a hidden page or one shown again.
+// A call this late means that the browser held the timer back (a hidden or
+// frozen tab), not that the page is merely busy.
+constexpr double HeldBack = 1000;
+
+// The ticks that are due: one for the browser's call on a shown page that
+// keeps time, every one whose time has come on a hidden page, one shown
+// again, or one whose timer was held back.
 int TicksDue(const TTicks& ticks, double now, bool called) {
-  if (called && !PageHidden()) return 1;
+  if (called && !PageHidden() && now - ticks.Next < HeldBack) return 1;
   if (now < ticks.Next) return called ? 1 : 0;
   return std::min(MostAtOnce, 1 + static_cast<int>((now - ticks.Next) / ticks.Interval));
 }
@@ -59,7 +64,7 @@ void Deal(TTicks& ticks, bool called) {
     return;
   }
   // The beat is the browser's while it keeps time.
-  if (ticks.Next < now || (called && !PageHidden())) ticks.Next = now + ticks.Interval;
+  if (ticks.Next < now || (called && due == 1)) ticks.Next = now + ticks.Interval;
 }
 
 void Tick(void* ticks) { Deal(*static_cast<TTicks*>(ticks), true); }
