@@ -44,8 +44,8 @@ EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent* event, void* form) 
   // on the desktop, instead of taking it from the control; so does one on a
   // label whose box has it (a double-click's second press), which some
   // browsers would leave on the page's body.
-  TWinControl* pressed = ControlOf(
-      PageElementAt(static_cast<int>(event->clientX), static_cast<int>(event->clientY)));
+  TWinControl* pressed =
+      ControlOf(PageElementAt(static_cast<int>(event->clientX), static_cast<int>(event->clientY)));
   if (pressed == static_cast<TForm*>(form)) return true;
   const auto* label = dynamic_cast<TLabel*>(pressed);
   return label && label->FocusControl() && label->FocusControl()->Focused();
@@ -177,9 +177,12 @@ void TForm::CreateWnd() {
   // region, there before anything is said in it), shown to no one else.
   const TElement status = PageCreateElement("p", (Name() + "Status").c_str(), "status");
   PageSetAttribute(status, "role", "status");
-  for (const auto& [property, value] :
-       {std::pair{"position", "absolute"}, {"width", "1px"}, {"height", "1px"},
-        {"overflow", "hidden"}, {"clip-path", "inset(50%)"}, {"white-space", "nowrap"}}) {
+  for (const auto& [property, value] : {std::pair{"position", "absolute"},
+                                        {"width", "1px"},
+                                        {"height", "1px"},
+                                        {"overflow", "hidden"},
+                                        {"clip-path", "inset(50%)"},
+                                        {"white-space", "nowrap"}}) {
     PageSetStyle(status, property, value);
   }
   PageAppend(element, status);

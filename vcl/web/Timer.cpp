@@ -94,9 +94,8 @@ void StopTicks(void* handle) {
 }  // namespace
 
 TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
-  static const bool watching =
-      emscripten_set_visibilitychange_callback(nullptr, false, VisibilityChanged) ==
-      EMSCRIPTEN_RESULT_SUCCESS;
+  static const bool watching = emscripten_set_visibilitychange_callback(
+                                   nullptr, false, VisibilityChanged) == EMSCRIPTEN_RESULT_SUCCESS;
   static_cast<void>(watching);
   auto* ticks = new TTicks{this, static_cast<double>(interval),
                            emscripten_get_now() + static_cast<double>(interval)};
