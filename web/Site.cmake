@@ -9,9 +9,32 @@ cmake_path(GET PROGRAM STEM program_name)
 execute_process(COMMAND ${TITLE} ${program_file} OUTPUT_VARIABLE title
                 OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 
+# The form as the program makes it: its markup, a line "@style", its places.
+execute_process(COMMAND ${MARKUP} OUTPUT_VARIABLE form COMMAND_ERROR_IS_FATAL ANY)
+string(FIND "${form}" "\n@style\n" split)
+if(split LESS 0)
+  message(FATAL_ERROR "${MARKUP}: no form made")
+endif()
+string(SUBSTRING "${form}" 0 ${split} form_markup)
+math(EXPR split "${split} + 8")
+string(SUBSTRING "${form}" ${split} -1 form_style)
+
 file(MAKE_DIRECTORY ${OUT})
+# The page with the form first in its body, and the style sheet with its places.
+file(READ ${SOURCE}/index.html page)
+string(FIND "${page}" "<body>\n" body)
+if(body LESS 0)
+  message(FATAL_ERROR "${SOURCE}/index.html: no <body> line for the form")
+endif()
+string(REPLACE "<body>\n"
+       "<body>\n  <!-- The form as the program makes it, which it adopts. -->\n${form_markup}\n"
+       page "${page}")
+file(WRITE ${OUT}/index.html "${page}")
+file(READ ${SOURCE}/dice.css style)
+file(WRITE ${OUT}/dice.css
+     "${style}\n/* The form's places, as the program sets them (made by the build). */\n${form_style}")
 # Copied over what is there, never removed first: a server may be serving it.
-file(COPY ${SOURCE}/index.html ${SOURCE}/dice.css ${SOURCE}/offline.js
+file(COPY ${SOURCE}/offline.js
           ${program_dir}/${program_name}.js ${program_dir}/${program_name}.wasm
           ${ICONS}/icon-32.png ${ICONS}/icon-192.png ${ICONS}/icon-512.png
      DESTINATION ${OUT} FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)

@@ -36,7 +36,7 @@ ENGINES = ("chromium", "webkit", "firefox")
 # The W3C WebDriver code points of the keys the tests press.
 KEY = {"Enter": "\ue007", "Tab": "\ue004", "Shift": "\ue008", "Control": "\ue009",
        "Alt": "\ue00a", "Escape": "\ue00c", "Space": " ", "Home": "\ue011",
-       "End": "\ue010", "Backspace": "\ue003"}
+       "End": "\ue010", "Backspace": "\ue003", "Meta": "\ue03d"}
 MODIFIERS = ("Shift", "Control", "Alt")
 
 

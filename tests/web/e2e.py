@@ -1137,6 +1137,280 @@ for _name, (_width, _height) in PHONE_ROWS.items():
     OWN_LOAD_HOSTS.append(_name)
 
 
+# What a person puts in, beyond the keys of a US keyboard ----------------------
+
+group = "Input"
+
+# A key as a layout other than the US one, or an input method, gives it: the
+# event the browser would send (WebDriver cannot switch the layout).
+KEY_EVENT = """const [key, code, alt, keyCode] = arguments;
+    const e = new KeyboardEvent('keydown', {key: key, code: code, altKey: alt,
+                                            bubbles: true, cancelable: true});
+    if (keyCode) Object.defineProperty(e, 'keyCode', {get: () => keyCode});
+    const target = document.activeElement || document.body;
+    target.dispatchEvent(e);
+    return e.defaultPrevented;"""
+
+
+def layout_key(browser, key, code, alt=False, key_code=0):
+    args = json.dumps([key, code, alt, key_code])
+    return browser.evaluate(f"return (function() {{ {KEY_EVENT} }}).apply(null, {args});")
+
+
+# (where the focus is, key, code, Alt)
+LAYOUT_ROLL_ROWS = {
+    "SOnStartUnderARussianLayoutRolls": ("bStart", "ы", "KeyS", False),
+    "SOnStartUnderAGreekLayoutRolls": ("bStart", "σ", "KeyS", False),
+    "AltSUnderARussianLayoutInDie1Rolls": ("Die1", "ы", "KeyS", True),
+    "OptionSTypingSharpSInDie2Rolls": ("Die2", "ß", "KeyS", True),
+}
+LAYOUT_NOTHING_ROWS = {
+    # the Enter that ends an input method's composition
+    "EnterEndingACompositionInDie1DoesNothing": ("Die1", "Enter", "Enter", False, 229),
+    "ARussianLetterInDie1StartsNothing": ("Die1", "ы", "KeyS", False, 0),
+    "AltOnAnotherKeyDoesNothing": ("Die1", "ы", "KeyD", True, 0),
+}
+
+
+def layout_roll_row(where, key, code, alt):
+    def run(browser, site):
+        focus_by_tabs(browser, where)
+        check(layout_key(browser, key, code, alt), f"the page left {key} ({code}) to the browser")
+        rolled(browser)
+    return run
+
+
+def layout_nothing_row(where, key, code, alt, key_code):
+    def run(browser, site):
+        focus_by_tabs(browser, where)
+        before = browser.state()
+        layout_key(browser, key, code, alt, key_code)
+        nothing_happens(browser, before)
+        browser.press("Enter")
+        rolled(browser)
+    return run
+
+
+for _name, _row in LAYOUT_ROLL_ROWS.items():
+    cases[_name] = (layout_roll_row(*_row), ALL, group)
+for _name, _row in LAYOUT_NOTHING_ROWS.items():
+    cases[_name] = (layout_nothing_row(*_row), ALL, group)
+cases["MetaEnterInDie1DoesNothing"] = (nothing_row("Die1", ("Meta", "Enter")), ALL, group)
+
+# (what fills Die1: a character and how many)
+PASTE_ROWS = {
+    "AMillionLettersInDie1GiveWayToTheRoll": ("x", 1_000_000),
+    "FourHundredThousandCJKCharactersInDie1GiveWayToTheRoll": ("\u6f22", 400_000),
+}
+
+
+def paste_row(character, count):
+    def run(browser, site):
+        browser.evaluate(f"""const box = document.getElementById('Die1');
+            box.value = {json.dumps(character)}.repeat({count});
+            box.dispatchEvent(new Event('input', {{bubbles: true}}));
+            return true;""")
+        browser.press("Enter")
+        rolled(browser)
+        records = browser.wait_still()
+        check(pairs_of(records)[-1] == FIRST_ROLL[-1], f"the roll ended on {records[-1]}")
+        check(not browser.evaluate("return !!document.querySelector('dialog[open]');"),
+              "a box opened over the roll")
+    return run
+
+
+for _name, _row in PASTE_ROWS.items():
+    cases[_name] = (paste_row(*_row), ALL, group)
+
+
+STOPPED = """const box = document.getElementById('Stopped');
+    return box ? {open: box.open, text: box.textContent, modal: box.matches(':modal')} : null;"""
+
+
+@case()
+def AProgramThatStopsSaysThePageMustBeReloaded(browser, site):
+    check(browser.evaluate(STOPPED) is None, "the page says it stopped before anything failed")
+    # The runtime's own abort, as an allocation that cannot be met calls it.
+    browser.evaluate("try { abort('test'); } catch (e) {} return true;")
+    box = wait_for(lambda: browser.evaluate(STOPPED), 5, "the page to say that it stopped")
+    check(box["open"] and box["modal"], f"the page's word is not shown: {box}")
+    check("Reload" in box["text"], f"the page says {box['text']!r}")
+
+
+# The pointer -----------------------------------------------------------------
+
+group = "PointerAndText"
+
+SELECTION = """const e = document.getElementById(arguments[0]);
+    return [document.activeElement ? document.activeElement.id : null,
+            e.selectionStart, e.selectionEnd];"""
+
+
+@case()
+def AClickInABoxPlacesTheCaretThere(browser, site):
+    # Before the end of "Die2": a select-all would leave 0..4.
+    x, y = browser.point_in("Die2", 20, 10)
+    browser.click_at(x, y)
+    time.sleep(0.3)
+    focus, start, end = browser.evaluate(
+        f"return (function() {{ {SELECTION} }}).apply(null, ['Die2']);")
+    check(focus == "Die2", f"a click in Die2 put the focus on {focus!r}")
+    check(start == end and 0 < start < 4, f"a click in Die2 selected {start}..{end}")
+
+
+@case()
+def ADoubleClickOnALabelPutsTheFocusInItsBox(browser, site):
+    x, y = browser.center("Label2")
+    click = [{"type": "pointerDown", "button": 0}, {"type": "pointerUp", "button": 0}]
+    browser.perform([{"type": "pointer", "id": "mouse", "parameters": {"pointerType": "mouse"},
+                      "actions": [{"type": "pointerMove", "x": x, "y": y, "origin": "viewport"}]
+                      + click + click}])
+    time.sleep(0.3)
+    state = browser.state()
+    check(state["focus"] == "Die2", f"a double-click on Dice#2 put the focus on "
+                                    f"{state['focus'] or state['focusTag']!r}")
+    browser.type("x")
+    check(browser.state()["Die2"]["value"].endswith("x"), "a key typed then went nowhere")
+
+
+# What is drawn ---------------------------------------------------------------
+
+@case()
+def TheFormIsItsClientArea449By298(browser, site):
+    size = browser.evaluate("""const r = document.getElementById('Form1').getBoundingClientRect();
+        return [r.width, r.height];""")
+    check(size == [449, 298], f"the form is {size[0]}x{size[1]}, not 449x298")
+
+
+@case()
+def TheTextsAreDrawnAtTheirRealSize(browser, site):
+    drawn = browser.evaluate("""const out = {};
+        for (const id of ['Label1', 'Label2', 'Die1', 'Die2', 'bStart']) {
+          const e = document.getElementById(id);
+          const range = document.createRange();
+          range.selectNodeContents(e);
+          const r = range.getBoundingClientRect();
+          out[id] = {size: getComputedStyle(e).fontSize, text: [r.width, r.height]};
+        }
+        return out;""")
+    for name, got in drawn.items():
+        check(got["size"] == "11px", f"{name}'s text is {got['size']}, not 11px")
+        if not name.startswith("Die"):  # a box's text is no node of the page
+            width, height = got["text"]
+            check(width >= 15 and 9 <= height <= 20, f"{name}'s text is drawn {width}x{height}")
+
+
+# A roll when nobody is looking -------------------------------------------------
+
+group = None
+
+@case(CHROMIUM)
+def AHiddenTabEndsTheRollOnTimeAndShowsTheLastPair(browser, site):
+    browser.evaluate("""window.__seen = [];
+        document.addEventListener('visibilitychange', () =>
+          window.__seen.push([performance.now(), document.visibilityState]));
+        return true;""")
+    page = browser.driver.current_window_handle
+    browser.press("Enter")
+    browser.wait_pairs(2)
+    # Hidden behind another tab, its timers held back as a browser does to
+    # a hidden tab (headless Chromium keeps them running: frozen here).
+    browser.cdp("Page.setWebLifecycleState", {"state": "frozen"})
+    browser.driver.switch_to.new_window("tab")
+    time.sleep(6)
+    browser.driver.close()
+    browser.driver.switch_to.window(page)
+    browser.cdp("Page.setWebLifecycleState", {"state": "active"})
+    back = browser.evaluate("return performance.now();")
+    seen = browser.evaluate("return window.__seen;")
+    check(seen and seen[0][1] == "hidden", f"the tab was never hidden: {seen}")
+    records = browser.wait_still()
+    got = pairs_of(records)
+    check(got[-1] == FIRST_ROLL[-1], f"the roll ended on {got[-1]}")
+    # what came due while hidden is dealt at once, the last pair shown
+    late = [r for r in records if r["t"] > back]
+    check(len(late) <= 1, f"after 6 s hidden the roll went on: {pairs_of(late)}")
+    # the faces dealt while hidden were the series' own
+    it = iter(FIRST_ROLL)
+    check(all(pair in it for pair in got), f"the roll showed {got}, not part of {FIRST_ROLL}")
+
+
+# A roll a screen reader hears -----------------------------------------------------
+
+STATUS = """const s = document.querySelector('#Form1 [role=status]');
+    return s ? {text: s.textContent, changes: window.__told || 0,
+                focus: document.activeElement ? document.activeElement.id : null} : null;"""
+COUNT_TOLD = """const s = document.querySelector('#Form1 [role=status]');
+    if (!s) return false;
+    window.__told = 0;
+    new MutationObserver(() => window.__told++).observe(s, {childList: true, subtree: true,
+                                                            characterData: true});
+    return true;"""
+
+
+@case()
+def AtTheEndOfARollAScreenReaderHearsThePairOnce(browser, site):
+    check(browser.evaluate(COUNT_TOLD), "the form has no live region")
+    check(browser.evaluate(STATUS)["text"] == "", "the page says something before any roll")
+    browser.press("Enter")
+    browser.wait_pairs(21)
+    browser.wait_still()
+    status = wait_for(lambda: (lambda s: s if s["text"] else None)(browser.evaluate(STATUS)), 5,
+                      "the pair in the live region")
+    check(status["text"] == "Dice#1 1, Dice#2 1", f"the page said {status['text']!r}")
+    check(status["changes"] == 1, f"the live region changed {status['changes']} times in a roll")
+    check(status["focus"] == "Die1", f"the focus moved to {status['focus']!r}")
+    if browser.name == "chromium":
+        said = [n for n in ax_nodes(browser) if n["role"] == "status"]
+        check(said and said[0].get("live") == "polite",
+              f"the tree has no polite status: {said}")
+        texts = [n["name"] for n in ax_nodes(browser) if n["role"] == "StaticText"]
+        check("Dice#1 1, Dice#2 1" in texts, f"the tree's texts are {texts}")
+
+
+# Before the program runs -------------------------------------------------------
+
+def before_the_program(browser):
+    """A first visit on a slow line: the form is shown, the program not yet
+    running."""
+    browser.navigate("about:blank")
+    browser.cdp("Network.enable")
+    browser.cdp("Network.setBypassServiceWorker", {"bypass": True})
+    browser.cdp("Network.clearBrowserCache")
+    browser.cdp("Network.emulateNetworkConditions", {"offline": False, "latency": 20,
+                                                      "downloadThroughput": 8000,
+                                                      "uploadThroughput": -1})
+    browser.navigate(browser.url)
+    wait_for(lambda: browser.evaluate("return !!document.getElementById('bStart');"), 20,
+             "the form in the page")
+    check(browser.evaluate("return document.documentElement.dataset.ready !== '1';"),
+          "the program ran before anything could be done")
+    browser.install_watch()
+
+
+EARLY_ROWS = {
+    "AClickOnStartBeforeTheProgramRunsRollsOnceItDoes": lambda b: b.click("bStart"),
+    "EnterBeforeTheProgramRunsRollsOnceItDoes": lambda b: b.press("Enter"),
+}
+
+
+def early_row(act):
+    def run(browser, site):
+        before_the_program(browser)
+        act(browser)
+        check(browser.evaluate("return document.documentElement.dataset.ready !== '1';"),
+              "the program ran before the press")
+        browser.wait_ready(60)
+        rolled(browser)
+        records = browser.wait_still()
+        check(pairs_of(records) == FIRST_ROLL, f"the roll showed {pairs_of(records)}")
+    return run
+
+
+for _name, _act in EARLY_ROWS.items():
+    cases[_name] = (early_row(_act), CHROMIUM, "BeforeTheProgramRuns")
+
+
 # Running a case --------------------------------------------------------------
 
 def rename_cache(folder):

@@ -14,7 +14,9 @@ class TForm;
 
 // The page's half of the backend (Page.js). An element is a number, 0 for
 // none; texts are UTF-8. A text read back returns its whole length in
-// bytes, larger than the buffer when it did not fit.
+// bytes, larger than the buffer when it did not fit. An element created
+// with an id that the page already shows (the form's markup, which the
+// build puts in the page) is that one, adopted as it stands.
 using TElement = int;
 extern "C" {
 TElement PageCreateElement(const char* tag, const char* id, const char* className);
@@ -39,7 +41,7 @@ void PageSelect(TElement element);
 bool PageCanFocus(TElement element);
 TElement PageFocused();
 int PageKeyFocus(TElement form);
-bool PageIsAt(TElement element, int x, int y);
+TElement PageElementAt(int x, int y);  // the program's element there, or 0
 bool PageMatchesMedia(const char* query);
 double PageViewportWidth();
 double PageViewportHeight();

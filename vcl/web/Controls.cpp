@@ -55,7 +55,7 @@ void Place(TElement element, const TWinControl& control) {
 }
 
 TElement AdoptChild(TWinControl& control, THandle parent, const char* tag) {
-  const TElement element = PageCreateElement(tag, nullptr, nullptr);
+  const TElement element = PageCreateElement(tag, control.Name().c_str(), nullptr);
   Place(element, control);
   PageAppend(ElementOf(parent), element);
   TBackend::SetHandle(control, element);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <string>
+#include <utility>
 
 #include "vcl/StdCtrls.h"
 #include "vcl/SysUtils.h"
@@ -40,9 +41,14 @@ EM_BOOL PointerPressed(int type, const EmscriptenMouseEvent* event, void* form) 
   PointerDown = type == EMSCRIPTEN_EVENT_MOUSEDOWN;
   if (!PointerDown) return false;
   // A press on the form's own background leaves the focus where it is, as
-  // on the desktop, instead of taking it from the control.
-  return PageIsAt(ElementOf(*static_cast<TForm*>(form)), static_cast<int>(event->clientX),
-                  static_cast<int>(event->clientY));
+  // on the desktop, instead of taking it from the control; so does one on a
+  // label whose box has it (a double-click's second press), which some
+  // browsers would leave on the page's body.
+  TWinControl* pressed =
+      ControlOf(PageElementAt(static_cast<int>(event->clientX), static_cast<int>(event->clientY)));
+  if (pressed == static_cast<TForm*>(form)) return true;
+  const auto* label = dynamic_cast<TLabel*>(pressed);
+  return label && label->FocusControl() && label->FocusControl()->Focused();
 }
 
 EM_BOOL FocusIn(int, const EmscriptenFocusEvent* event, void*) {
@@ -70,6 +76,18 @@ char32_t SingleCharacter(const char* text) {
   return c;
 }
 
+// The US layout's letter or digit on a key, by its position ("KeyS",
+// "Digit1"); 0 for any other key.
+char32_t EngravedLetter(std::string_view code) {
+  if (code.size() == 4 && code.starts_with("Key") && code[3] >= 'A' && code[3] <= 'Z') {
+    return static_cast<unsigned char>(code[3]);
+  }
+  if (code.size() == 6 && code.starts_with("Digit") && code[5] >= '0' && code[5] <= '9') {
+    return static_cast<unsigned char>(code[5]);
+  }
+  return 0;
+}
+
 bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
   if (event.keyCode == 229) return false;  // a key that an input method is composing with
   TKeyPress key;
@@ -84,13 +102,9 @@ bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
   } else {
     key.Kind = TKeyPress::Character;
     key.Char = SingleCharacter(event.key);
-    // With Alt some layouts type another character (Option+S is "ß"): the
-    // accelerator is the letter on the key.
-    const std::string_view code = event.code;
-    if (key.Alt && (key.Char == 0 || key.Char > 0x7F) && code.size() == 4 &&
-        code.starts_with("Key")) {
-      key.Char = static_cast<unsigned char>(code[3]);
-    }
+    // A key that types no Latin letter (a Cyrillic or Greek layout, or
+    // Option+S typing "ß") is the US layout's letter on the same key.
+    if (key.Char == 0 || key.Char > 0x7F) key.Char = EngravedLetter(event.code);
     if (key.Char == 0) return false;
   }
   // Keys come to the form from anywhere in it, and from the page itself
@@ -151,7 +165,7 @@ std::int32_t TForm::CreateScreenFont() {
 }
 
 void TForm::CreateWnd() {
-  const TElement element = PageCreateElement("div", nullptr, "form");
+  const TElement element = PageCreateElement("div", Name().c_str(), "form");
   PageSetAttribute(element, "role", "form");
   PageSetFlag(element, "hidden", true);  // until Show
   if (FontHandle()) PageSetStyle(element, "font", static_cast<std::string*>(FontHandle())->c_str());
@@ -159,6 +173,19 @@ void TForm::CreateWnd() {
   if (FFont.Underline()) decoration += "underline ";
   if (FFont.StrikeOut()) decoration += "line-through";
   if (!decoration.empty()) PageSetStyle(element, "text-decoration", decoration.c_str());
+  // Where assistive technology hears what the program wrote (a polite live
+  // region, there before anything is said in it), shown to no one else.
+  const TElement status = PageCreateElement("p", (Name() + "Status").c_str(), "status");
+  PageSetAttribute(status, "role", "status");
+  for (const auto& [property, value] : {std::pair{"position", "absolute"},
+                                        {"width", "1px"},
+                                        {"height", "1px"},
+                                        {"overflow", "hidden"},
+                                        {"clip-path", "inset(50%)"},
+                                        {"white-space", "nowrap"}}) {
+    PageSetStyle(status, property, value);
+  }
+  PageAppend(element, status);
   PageAppend(0, element);
   TBackend::SetHandle(*this, element);
   TextChanged();
@@ -183,5 +210,6 @@ void TForm::Hide() {
   if (HandleAllocated()) PageSetFlag(ElementOf(*this), "hidden", true);
 }
 
-// Not yet put in a live region of the page.
-void TForm::Announce(const std::string&) {}
+void TForm::Announce(const std::string& text) {
+  if (const TElement status = PageQuery(ElementOf(*this), ".status")) PageSetText(status, text.c_str());
+}

@@ -5,6 +5,51 @@ mergeInto(LibraryManager.library, {
   $Page: {
     elements: [null],
     programUrl: '',
+    adopted: [],
+    typed: [],
+    // What a person did to the page's form before the program ran: the
+    // keys that the form may act on (not typing or editing in a box) and
+    // clicks on a button, done again once the program runs.
+    early: [],
+    earlyKey: function(event) {
+      var active = document.activeElement, inBox = active && active.tagName === 'INPUT';
+      if (event.isComposing || event.keyCode === 229 || event.ctrlKey || event.metaKey) return;
+      var character = event.key.length === 1 || event.key.length === 2 && event.key.codePointAt(0) > 0xFFFF;
+      if (inBox ? !(event.altKey && character) && event.key !== 'Enter' && event.key !== 'Tab'
+                : !character && event.key !== 'Enter' && event.key !== 'Tab') return;
+      event.preventDefault();
+      var button = active && active.tagName === 'BUTTON';
+      Page.early.push(button && event.key === ' ' ? {click: active} : {key: event, target: active});
+    },
+    earlyClick: function(event) {
+      var button = event.target.closest && event.target.closest('button');
+      if (button) Page.early.push({click: button});
+    },
+    listenEarly: function(on) {
+      var how = on ? 'addEventListener' : 'removeEventListener';
+      document[how]('keydown', Page.earlyKey, true);
+      document[how]('click', Page.earlyClick, true);
+    },
+    replay: function() {
+      Page.listenEarly(false);
+      var early = Page.early;
+      Page.early = [];
+      early.forEach(function(done) {
+        if (done.click) {
+          if (done.click.isConnected) done.click.click();
+          return;
+        }
+        var e = done.key;
+        if (done.target && done.target !== document.activeElement && done.target.isConnected &&
+            done.target !== document.body) {
+          done.target.focus();
+        }
+        var again = new KeyboardEvent('keydown', {key: e.key, code: e.code, altKey: e.altKey,
+            shiftKey: e.shiftKey, ctrlKey: e.ctrlKey, metaKey: e.metaKey, bubbles: true,
+            cancelable: true});
+        (document.activeElement || document.body).dispatchEvent(again);
+      });
+    },
     // The number of an element, given one at its first use.
     handle: function(element) {
       if (!element) return 0;
@@ -17,14 +62,42 @@ mergeInto(LibraryManager.library, {
       stringToUTF8(text, buffer, size);
       return lengthBytesUTF8(text);
     },
+    // The program can run no more (out of memory, or an abort): the page
+    // says so, in a box of its own, since none of the program's can show.
+    stopped: function() {
+      if (document.getElementById('Stopped')) return;
+      var box = document.createElement('dialog');
+      box.id = 'Stopped';
+      box.setAttribute('role', 'alertdialog');
+      var text = document.createElement('p');
+      text.textContent = 'Dice has stopped working. Reload the page to go on.';
+      var buttons = document.createElement('form');
+      buttons.method = 'dialog';
+      var reload = document.createElement('button');
+      reload.textContent = 'Reload';
+      buttons.append(reload);
+      box.append(text, buttons);
+      box.addEventListener('close', function() { location.reload(); });
+      document.body.append(box);
+      box.showModal();
+    },
   },
   // The program's own script, as the page named it: while it runs for the
   // first time the browser says which one it is, later not.
-  $Page__postset: 'Page.programUrl = document.currentScript ? document.currentScript.src : "";',
+  $Page__postset: 'Page.programUrl = document.currentScript ? document.currentScript.src : "";' +
+                  'Module["onAbort"] = Page.stopped; Page.listenEarly(true);',
 
   PageCreateElement__deps: ['$Page'],
   PageCreateElement: function(tag, id, className) {
-    var element = document.createElement(UTF8ToString(tag));
+    tag = UTF8ToString(tag);
+    var shown = id && document.getElementById(UTF8ToString(id));
+    if (shown && shown.tagName === tag.toUpperCase() && Page.elements.indexOf(shown) < 0) {
+      Page.adopted.push(shown);
+      // What a user typed into the page's box before the program ran stays.
+      if (tag === 'input' && shown.value !== shown.defaultValue) Page.typed.push(shown);
+      return Page.handle(shown);
+    }
+    var element = document.createElement(tag);
     if (id) element.id = UTF8ToString(id);
     if (className) element.className = UTF8ToString(className);
     return Page.handle(element);
@@ -40,7 +113,12 @@ mergeInto(LibraryManager.library, {
   // Into the element, or into the page's body from 0.
   PageAppend__deps: ['$Page'],
   PageAppend: function(parent, child) {
-    (parent ? Page.elements[parent] : document.body).append(Page.elements[child]);
+    parent = parent ? Page.elements[parent] : document.body;
+    child = Page.elements[child];
+    // An adopted element is where the program puts it; moving it would take
+    // the focus from it.
+    if (child.parentNode === parent && Page.adopted.indexOf(child) >= 0) return;
+    parent.append(child);
   },
   PageRemove__deps: ['$Page'],
   PageRemove: function(element) {
@@ -102,7 +180,12 @@ mergeInto(LibraryManager.library, {
   },
   PageSetValue__deps: ['$Page'],
   PageSetValue: function(element, text) {
-    Page.elements[element].value = UTF8ToString(text);
+    var box = Page.elements[element], typed = Page.typed.indexOf(box);
+    if (typed >= 0) {
+      Page.typed.splice(typed, 1);
+      return;
+    }
+    box.value = UTF8ToString(text);
   },
   PageValue__deps: ['$Page'],
   PageValue: function(element, buffer, size) {
@@ -143,9 +226,13 @@ mergeInto(LibraryManager.library, {
     return (active.tagName === 'INPUT' || active.isContentEditable ? 1 : 0) |
            (active.tagName === 'BUTTON' ? 2 : 0);
   },
-  PageIsAt__deps: ['$Page'],
-  PageIsAt: function(element, x, y) {
-    return document.elementFromPoint(x, y) === Page.elements[element];
+  // The program's element at a point of the viewport, or the one that
+  // holds what is there (the <u> of a caption).
+  PageElementAt__deps: ['$Page'],
+  PageElementAt: function(x, y) {
+    var target = document.elementFromPoint(x, y);
+    while (target && Page.elements.indexOf(target) < 0) target = target.parentElement;
+    return target ? Page.elements.indexOf(target) : 0;
   },
 
   PageMatchesMedia: function(query) {
@@ -157,8 +244,10 @@ mergeInto(LibraryManager.library, {
   PageViewportHeight: function() {
     return document.documentElement.clientHeight;
   },
+  PageSetReady__deps: ['$Page'],
   PageSetReady: function() {
     document.documentElement.dataset.ready = '1';
+    Page.replay();
   },
   PageShowModal__deps: ['$Page'],
   PageShowModal: function(element) {

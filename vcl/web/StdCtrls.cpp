@@ -14,7 +14,14 @@ EM_BOOL Clicked(int, const EmscriptenMouseEvent*, void* button) {
 
 }  // namespace
 
-void TLabel::CreateWnd() { ShowCaption(AdoptChild(*this, ParentHandle(), "label"), Caption()); }
+void TLabel::CreateWnd() {
+  const TElement label = AdoptChild(*this, ParentHandle(), "label");
+  ShowCaption(label, Caption());
+  // Its text cannot be selected, as on the desktop: a double-click that
+  // selected a word would keep the browser from giving its box the focus.
+  PageSetStyle(label, "-webkit-user-select", "none");
+  PageSetStyle(label, "user-select", "none");
+}
 
 void TEdit::CreateWnd() {
   const std::string text = WindowText();  // the element's, once it has one
