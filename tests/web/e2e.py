@@ -704,7 +704,7 @@ TROUBLE = """const note = document.getElementById('Trouble');
         getComputedStyle(note).visibility === 'visible';
     return {shown, text: note ? note.textContent : null,
             ready: document.documentElement.dataset.ready || null,
-            said: [...document.body.querySelectorAll('p, [role=alert]')]
+            said: [...document.body.querySelectorAll('p:not([role=status]), [role=alert]')]
                 .filter(e => e.getClientRects().length).map(e => e.textContent)};"""
 
 
