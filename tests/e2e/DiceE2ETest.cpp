@@ -490,8 +490,8 @@ TEST_P(LauncherTest, Case) {
   ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
   if (c.minimizedFirst) {
     PostMessageA(w.form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-    ASSERT_TRUE(WaitUntil([&] { return IsIconic(w.app) && !IsWindowVisible(w.form); },
-                          milliseconds(3000)))
+    ASSERT_TRUE(
+        WaitUntil([&] { return IsIconic(w.app) && !IsWindowVisible(w.form); }, milliseconds(3000)))
         << "SC_MINIMIZE did not minimize the program";
   }
   c.bringBack(w.app);
