@@ -42,6 +42,8 @@ int PageKeyFocus(TElement form);
 bool PageIsAt(TElement element, int x, int y);
 bool PageMatchesMedia(const char* query);
 double PageViewportWidth();
+// The width that the element's content takes, in whole CSS pixels.
+int PageContentWidth(TElement element);
 double PageViewportHeight();
 void PageSetReady();
 void PageShowModal(TElement element);

@@ -16,6 +16,8 @@ EM_BOOL Clicked(int, const EmscriptenMouseEvent*, void* button) {
 
 void TLabel::CreateWnd() { ShowCaption(AdoptChild(*this, ParentHandle(), "label"), Caption()); }
 
+std::int32_t TLabel::CaptionWidth() const { return PageContentWidth(ElementOf(*this)); }
+
 void TEdit::CreateWnd() {
   const std::string text = WindowText();  // the element's, once it has one
   const TElement edit = AdoptChild(*this, ParentHandle(), "input");

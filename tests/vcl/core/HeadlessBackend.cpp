@@ -24,6 +24,10 @@ void Focus(TWinControl& control, TFocusCause cause) {
   control.Entered(cause);
 }
 
+std::int32_t CaptionWidth(const std::string& caption) {
+  return 6 * static_cast<std::int32_t>(caption.size());
+}
+
 bool& OnScreenKeyboard() {
   static bool onScreen = false;
   return onScreen;
@@ -74,6 +78,7 @@ void TForm::Show() { HandleNeeded(); }
 void TForm::Hide() {}
 
 void TLabel::CreateWnd() { Made(*this); }
+std::int32_t TLabel::CaptionWidth() const { return headless::CaptionWidth(Caption()); }
 void TEdit::CreateWnd() { Made(*this); }
 void TEdit::SelectAll() { headless::Log().push_back("select all of " + Name()); }
 void TButton::CreateWnd() { Made(*this); }
