@@ -467,19 +467,21 @@ INSTANTIATE_TEST_SUITE_P(, ShowTest, testing::ValuesIn(ShowCases), RowName());
 
 struct LauncherCase {
   const char* name;
-  bool minimizedFirst;  // by the form's title bar
+  enum { Shown, MinimizedByItsTitleBar, LaunchedMinimized } before;
   std::function<void(HWND app)> bringBack;
 };
 void PrintTo(const LauncherCase& row, std::ostream* out) { *out << row.name; }
 
 const LauncherCase LauncherCases[] = {
-    {"RestoreOfTheMinimizedApplicationWindowShowsTheForm", true,
+    {"RestoreOfTheMinimizedApplicationWindowShowsTheForm", LauncherCase::MinimizedByItsTitleBar,
      [](HWND app) { ShowWindow(app, SW_RESTORE); }},
-    {"SwitchToTheMinimizedApplicationWindowShowsTheForm", true,
+    {"SwitchToTheMinimizedApplicationWindowShowsTheForm", LauncherCase::MinimizedByItsTitleBar,
      [](HWND app) { SwitchToThisWindow(app, TRUE); }},
-    {"ForegroundToTheApplicationWindowActivatesTheForm", false,
+    {"RestoreOfTheApplicationWindowLaunchedMinimizedShowsTheForm", LauncherCase::LaunchedMinimized,
+     [](HWND app) { ShowWindow(app, SW_RESTORE); }},
+    {"ForegroundToTheApplicationWindowActivatesTheForm", LauncherCase::Shown,
      [](HWND app) { SetForegroundWindow(app); }},
-    {"SwitchToTheApplicationWindowActivatesTheForm", false,
+    {"SwitchToTheApplicationWindowActivatesTheForm", LauncherCase::Shown,
      [](HWND app) { SwitchToThisWindow(app, TRUE); }},
 };
 
@@ -487,8 +489,12 @@ class LauncherTest : public DiceTest, public testing::WithParamInterface<Launche
 
 TEST_P(LauncherTest, Case) {
   const LauncherCase& c = GetParam();
-  ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
-  if (c.minimizedFirst) {
+  if (c.before == LauncherCase::LaunchedMinimized) {
+    ASSERT_NO_FATAL_FAILURE(Launch(Dice, SW_SHOWMINNOACTIVE));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
+  }
+  if (c.before == LauncherCase::MinimizedByItsTitleBar) {
     PostMessageA(w.form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
     ASSERT_TRUE(
         WaitUntil([&] { return IsIconic(w.app) && !IsWindowVisible(w.form); }, milliseconds(3000)))
