@@ -80,6 +80,7 @@ TWinControl::~TWinControl() {
 void TWinControl::HandleNeeded() {
   if (FHandle) return;
   CreateWnd();
+  WindowCreated();
   for (TControl* child : FControls) {
     if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->HandleNeeded();
   }

@@ -121,6 +121,8 @@ class TWinControl : public TControl {
   // Backend: the window's own text.
   std::string HandleText() const;
   virtual void DoEnter(TFocusCause) {}
+  // The control's own window has just been made, its children's not yet.
+  virtual void WindowCreated() {}
   std::string ShownText() const override { return WindowText(); }
   void BoundsChanged() override;
   void TextChanged() override;

@@ -44,7 +44,7 @@ bool TForm::KeyPress(const TKeyPress& key, TWinControl* focused, bool focusedTak
       return !key.Shift && !key.Ctrl && !key.Alt && ClickDefaultButton();
     case TKeyPress::Character:
       if (key.Ctrl || (!key.Alt && focusedTakesText)) return false;
-      return Accelerate(key.Char);
+      return Accelerate(IsLatinLetter(key.Char) || !key.KeyLetter ? key.Char : key.KeyLetter);
   }
   return false;
 }
@@ -118,6 +118,11 @@ bool TForm::ClickDefaultButton() {
 namespace {
 char32_t Upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
 }  // namespace
+
+bool IsLatinLetter(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
+         (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
+}
 
 bool TForm::Accelerate(char32_t key) {
   for (TControl* control : Controls()) {

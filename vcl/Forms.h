@@ -19,7 +19,14 @@ struct TKeyPress {
   bool Shift = false;
   bool Ctrl = false;
   bool Alt = false;
+  // For a Character: the US layout's letter on the same physical key, or 0
+  // where the backend cannot tell. An accelerator is a key's Latin letter;
+  // a key that types none counts as this one.
+  char32_t KeyLetter = 0;
 };
+
+// A letter of the Latin script, accented ones included (a, Z, é, ś, ẞ).
+bool IsLatinLetter(char32_t c);
 
 // A top-level window whose controls come from its form description.
 class TForm : public TWinControl {

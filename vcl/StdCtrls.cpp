@@ -6,9 +6,15 @@ const TPropertyInfo* TLabel::FindProperty(std::string_view name) const {
   static const TPropertyInfo properties[] = {
       StringProperty<&TLabel::SetCaption>("Caption"),
       ReferenceProperty<&TLabel::SetFocusControlComponent>("FocusControl"),
+      BooleanProperty<&TLabel::SetAutoSize>("AutoSize"),
   };
   const TPropertyInfo* found = FindIn(properties, name);
   return found ? found : TControl::FindProperty(name);  // no TabOrder
+}
+
+void TLabel::AdjustSize() {
+  if (!FAutoSize || !HandleAllocated()) return;
+  if (const std::int32_t needed = CaptionWidth(); needed > Width()) SetWidth(needed);
 }
 
 void TLabel::SetFocusControlComponent(TComponent* component) {

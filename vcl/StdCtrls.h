@@ -10,7 +10,18 @@ class TLabel : public TWinControl {
   using TWinControl::TWinControl;
 
   std::string Caption() const { return ControlText(); }
-  void SetCaption(const std::string& caption) { SetControlText(caption); }
+  void SetCaption(const std::string& caption) {
+    SetControlText(caption);
+    AdjustSize();
+  }
+  // A label that sizes itself (the default) is never narrower than its
+  // caption drawn in the font of this screen, which may be wider than the
+  // one that it was laid out with; it keeps a width that was wider.
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool value) {
+    FAutoSize = value;
+    AdjustSize();
+  }
   using TControl::Accelerator;
   bool TabStop() const override { return false; }
 
@@ -21,12 +32,18 @@ class TLabel : public TWinControl {
 
  protected:
   void CreateWnd() override;
+  void WindowCreated() override { AdjustSize(); }
 
  private:
   // From a description, which may name any of the form's components.
   void SetFocusControlComponent(TComponent* component);
+  void AdjustSize();
+  // Backend: the width in pixels that the caption takes as the label's
+  // window draws it, in its font; called only once the window is there.
+  std::int32_t CaptionWidth() const;
 
   TWinControl* FFocusControl = nullptr;
+  bool FAutoSize = true;
 };
 
 // A one-line edit box. It selects all its text when it gets the focus other

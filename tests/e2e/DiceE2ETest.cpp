@@ -461,6 +461,71 @@ TEST_P(ShowTest, Case) {
 INSTANTIATE_TEST_SUITE_P(, ShowTest, testing::ValuesIn(ShowCases), RowName());
 
 // ---------------------------------------------------------------------------
+// A launcher or task switcher at the application window, the process's first
+// visible unowned one: what it restores or activates is the form, with the
+// focus back in its control and the keys going there.
+
+struct LauncherCase {
+  const char* name;
+  enum { Shown, MinimizedByItsTitleBar, LaunchedMinimized } before;
+  std::function<void(HWND app)> bringBack;
+};
+void PrintTo(const LauncherCase& row, std::ostream* out) { *out << row.name; }
+
+const LauncherCase LauncherCases[] = {
+    {"RestoreOfTheMinimizedApplicationWindowShowsTheForm", LauncherCase::MinimizedByItsTitleBar,
+     [](HWND app) { ShowWindow(app, SW_RESTORE); }},
+    {"SwitchToTheMinimizedApplicationWindowShowsTheForm", LauncherCase::MinimizedByItsTitleBar,
+     [](HWND app) { SwitchToThisWindow(app, TRUE); }},
+    {"RestoreOfTheApplicationWindowLaunchedMinimizedShowsTheForm", LauncherCase::LaunchedMinimized,
+     [](HWND app) { ShowWindow(app, SW_RESTORE); }},
+    {"ForegroundToTheApplicationWindowActivatesTheForm", LauncherCase::Shown,
+     [](HWND app) { SetForegroundWindow(app); }},
+    {"SwitchToTheApplicationWindowActivatesTheForm", LauncherCase::Shown,
+     [](HWND app) { SwitchToThisWindow(app, TRUE); }},
+};
+
+class LauncherTest : public DiceTest, public testing::WithParamInterface<LauncherCase> {};
+
+TEST_P(LauncherTest, Case) {
+  const LauncherCase& c = GetParam();
+  if (c.before == LauncherCase::LaunchedMinimized) {
+    ASSERT_NO_FATAL_FAILURE(Launch(Dice, SW_SHOWMINNOACTIVE));
+  } else {
+    ASSERT_NO_FATAL_FAILURE(LaunchReady(Dice));
+  }
+  if (c.before == LauncherCase::MinimizedByItsTitleBar) {
+    PostMessageA(w.form, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    ASSERT_TRUE(
+        WaitUntil([&] { return IsIconic(w.app) && !IsWindowVisible(w.form); }, milliseconds(3000)))
+        << "SC_MINIMIZE did not minimize the program";
+  }
+  c.bringBack(w.app);
+  EXPECT_TRUE(WaitUntil(
+      [&] {
+        const Focus now = FocusOf(w.form);
+        return IsWindowVisible(w.form) && !IsIconic(w.app) && now.active == w.form &&
+               now.focus == w.die1;
+      },
+      milliseconds(3000)))
+      << "the form is " << (IsWindowVisible(w.form) ? "shown" : "hidden") << ", the active window "
+      << (FocusOf(w.form).active == w.app ? "the application window" : "another")
+      << ", the focus on " << FocusName();
+  EXPECT_EQ(ScreenBox(w.form), FormBox);
+
+  // The keys go to the form: typed text into Die1, Enter rolls.
+  PairWatch log(w.die1, w.die2);
+  Press('X', {VK_SHIFT});
+  EXPECT_TRUE(log.PollUntil([&] { return log.Shown().first == "X"; }, milliseconds(2000)))
+      << "a typed X did not reach Die1, which shows \"" << log.Shown().first << "\"";
+  Press(VK_RETURN);
+  EXPECT_TRUE(log.PollUntil([&] { return log.Shown().second != "Die2"; }, RollStartsWithin))
+      << "Enter started no roll";
+}
+
+INSTANTIATE_TEST_SUITE_P(, LauncherTest, testing::ValuesIn(LauncherCases), RowName());
+
+// ---------------------------------------------------------------------------
 // The application title, from the executable's file name
 
 struct TitleCase {

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "tests/hostile/Hostile.h"
@@ -394,6 +395,27 @@ std::vector<Row> Rows() {
     }
   }
 
+  // The same while the system runs a loop of its own on the program's
+  // thread, which dispatches what it takes from the queue itself: the form
+  // being moved from the keyboard, or its system menu open. Escape ends it.
+  for (const auto& [command, name, during] :
+       {std::tuple<WPARAM, const char*, const char*>{SC_MOVE, "Move", "the form being moved"},
+        {SC_KEYMENU, "SystemMenu", "the form's system menu open"}}) {
+    rows.push_back(
+        {std::string("TimerCallingExitProcessToFormPostedDuringA") + name,
+         std::string("posted WM_TIMER(id 1, lParam ExitProcess's address) to TForm1 with ") +
+             during,
+         Target::Form, [command](HostileTest& t, HWND form) {
+           const std::uintptr_t at = AddressIn(t.ProcessId(), "kernel32.dll", "ExitProcess");
+           ASSERT_NE(at, 0u) << "no ExitProcess in the program";
+           t.Deliver(Delivery::Posted, form, WM_SYSCOMMAND, command,
+                     command == SC_KEYMENU ? ' ' : 0);
+           t.Deliver(Delivery::Posted, form, WM_TIMER, 1, static_cast<LPARAM>(at));
+           Sleep(300);
+           for (int i = 0; i < 2; ++i) t.Deliver(Delivery::Posted, form, WM_KEYDOWN, VK_ESCAPE, 1);
+         }});
+  }
+
   // A click that another program sends to the real Start, as assistive
   // technology and test tools press a button: a click, which rolls as a
   // user's does, each time, and the send returns at once.
@@ -567,6 +589,40 @@ std::vector<Row> Rows() {
          }});
   }
 
+  // The program stalled for 1.5 s in the middle of a roll, then ticks forged
+  // as fast as they go: the rest of the roll keeps its pace instead of
+  // catching up in a burst (at least 16 of its pairs remain, which take 1.2 s
+  // at three quarters of a period each).
+  rows.push_back(
+      {"TicksOfItsIdPostedAfterAStallOf1500Ms",
+       "the program's thread suspended for 1.5 s mid-roll, then WM_TIMER(id 1, lParam 0) posted "
+       "to the timer's window until the roll ends",
+       Target::Timer, [](HostileTest& t, HWND timer) {
+         ASSERT_TRUE(
+             t.pairs->PollUntil([&] { return t.pairs->Count() >= 2; }, e2e::RollStartsWithin))
+             << "the roll does not go on";
+         HANDLE thread =
+             OpenThread(THREAD_SUSPEND_RESUME, FALSE, GetWindowThreadProcessId(timer, nullptr));
+         ASSERT_TRUE(thread) << "cannot open the program's thread: error " << GetLastError();
+         SuspendThread(thread);
+         Sleep(1500);
+         ResumeThread(thread);
+         CloseHandle(thread);
+         const auto resumed = Clock::now();
+         const std::size_t before = t.pairs->Count();
+         ASSERT_LE(before, 5u) << "the roll was too far on to tell a burst";
+         t.pairs->PollUntil(
+             [&] {
+               PostMessageA(timer, WM_TIMER, 1, 0);
+               return Clock::now() - t.pairs->LastChange() > e2e::Still;
+             },
+             e2e::RollEndsWithin);
+         ASSERT_GT(t.pairs->Count(), before) << "the roll did not go on after the stall";
+         const double span = SecondsBetween(resumed, t.pairs->Changes().back().before);
+         EXPECT_GE(span, 0.9) << "the roll's last " << t.pairs->Count() - before
+                              << " changes came within " << span << " s of the stall's end";
+       }});
+
   // A paint or print message posted with a device context, which the system
   // never posts; then the focus comes and goes, where an edit box draws again.
   for (const Target target : {Target::Die1, Target::Die2}) {
@@ -607,6 +663,26 @@ std::vector<Row> Rows() {
     }
   }
 
+  // The longest text that a user may type is taken; one more character is
+  // refused. (Aimed at the form: Wine's own edit box refuses 32,767.)
+  for (const auto& [length, taken] : {std::pair<std::size_t, bool>{32767, true}, {32768, false}}) {
+    rows.push_back({"TextOf" + std::to_string(length) + "CharactersSentToFormIs" +
+                        (taken ? "Taken" : "Refused"),
+                    "WM_SETTEXT of " + std::to_string(length) + " characters sent to TForm1",
+                    Target::Form, [length, taken](HostileTest&, HWND form) {
+                      const std::string text(length, 'x');
+                      DWORD_PTR result = 0;
+                      ASSERT_TRUE(SendMessageTimeoutA(form, WM_SETTEXT, 0,
+                                                      reinterpret_cast<LPARAM>(text.c_str()),
+                                                      SMTO_NORMAL, 10000, &result))
+                          << "no answer within 10 s";
+                      EXPECT_EQ(result != 0, taken);
+                      EXPECT_EQ(support::Ask(form, WM_GETTEXTLENGTH, 0, 0),
+                                static_cast<LRESULT>(taken ? length : 5))
+                          << "the form's caption has the wrong length";
+                    }});
+  }
+
   // The system menu's commands, posted to each window: the program is
   // minimized and restored as by its title bar, and no control goes.
   for (const Target target : {Target::Form, Target::App, Target::Label1, Target::Label2,
@@ -620,11 +696,14 @@ std::vector<Row> Rows() {
          }});
   }
   for (const Target target : {Target::Label1, Target::Die1, Target::Start}) {
-    rows.push_back({std::string("MinimizeTo") + ShortName(target) + "Posted",
-                    std::string("posted WM_SYSCOMMAND(SC_MINIMIZE) to ") + NameOf(target), target,
-                    [](HostileTest& t, HWND window) {
-                      t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, SC_MINIMIZE, 0);
-                    }});
+    for (const auto& [command, name] :
+         {std::pair<WPARAM, const char*>{SC_MINIMIZE, "Minimize"}, {SC_MAXIMIZE, "Maximize"}}) {
+      rows.push_back({std::string(name) + "To" + ShortName(target) + "Posted",
+                      std::string("posted WM_SYSCOMMAND(SC_") + name + ") to " + NameOf(target),
+                      target, [command](HostileTest& t, HWND window) {
+                        t.Deliver(Delivery::Posted, window, WM_SYSCOMMAND, command, 0);
+                      }});
+    }
   }
 
   // Another program that shares the program's input state for a while.
@@ -671,12 +750,15 @@ std::vector<Row> Rows() {
        }});
 
   // A log-off that another program cancels: the program goes on.
-  rows.push_back({"EndSessionCancelledToFormSent",
-                  "WM_QUERYENDSESSION, then WM_ENDSESSION(FALSE), sent to TForm1", Target::Form,
-                  [](HostileTest& t, HWND form) {
-                    t.Deliver(Delivery::Sent, form, WM_QUERYENDSESSION, 0, LogOff);
-                    t.Deliver(Delivery::Sent, form, WM_ENDSESSION, FALSE, LogOff);
-                  }});
+  for (const Target target : {Target::Form, Target::App}) {
+    rows.push_back(
+        {std::string("EndSessionCancelledTo") + ShortName(target) + "Sent",
+         std::string("WM_QUERYENDSESSION, then WM_ENDSESSION(FALSE), sent to ") + NameOf(target),
+         target, [](HostileTest& t, HWND window) {
+           t.Deliver(Delivery::Sent, window, WM_QUERYENDSESSION, 0, LogOff);
+           t.Deliver(Delivery::Sent, window, WM_ENDSESSION, FALSE, LogOff);
+         }});
+  }
 
   // What ends things when the program does it itself: a control or the
   // timer is never closed (the system would destroy its window), and only

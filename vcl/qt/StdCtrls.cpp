@@ -47,9 +47,10 @@ void TLabel::CreateWnd() {
   label->setFocusPolicy(Qt::NoFocus);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   AdoptChild(*this, *label);
-  // A label grows to show its whole caption in this desktop's font, which may
-  // be wider than the one it was laid out with.
-  if (const int needed = label->sizeHint().width(); needed > Width()) SetWidth(needed);
+}
+
+std::int32_t TLabel::CaptionWidth() const {
+  return static_cast<const QLabel*>(static_cast<const QWidget*>(Handle()))->sizeHint().width();
 }
 
 void TEdit::CreateWnd() {

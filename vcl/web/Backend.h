@@ -44,6 +44,8 @@ int PageKeyFocus(TElement form);
 TElement PageElementAt(int x, int y);  // the program's element there, or 0
 bool PageMatchesMedia(const char* query);
 double PageViewportWidth();
+// The width that the element's content takes, in whole CSS pixels.
+int PageContentWidth(TElement element);
 double PageViewportHeight();
 void PageSetReady();
 void PageShowModal(TElement element);

@@ -238,6 +238,10 @@ mergeInto(LibraryManager.library, {
   PageMatchesMedia: function(query) {
     return matchMedia(UTF8ToString(query)).matches;
   },
+  PageContentWidth__deps: ['$Page'],
+  PageContentWidth: function(element) {
+    return Math.ceil(Page.elements[element].scrollWidth);
+  },
   PageViewportWidth: function() {
     return document.documentElement.clientWidth;
   },

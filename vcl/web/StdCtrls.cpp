@@ -23,6 +23,8 @@ void TLabel::CreateWnd() {
   PageSetStyle(label, "user-select", "none");
 }
 
+std::int32_t TLabel::CaptionWidth() const { return PageContentWidth(ElementOf(*this)); }
+
 void TEdit::CreateWnd() {
   const std::string text = WindowText();  // the element's, once it has one
   const TElement edit = AdoptChild(*this, ParentHandle(), "input");

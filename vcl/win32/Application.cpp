@@ -9,6 +9,24 @@ namespace {
 
 constexpr wchar_t ApplicationWindowClass[] = L"TApplication";
 
+// The visible window of ours that the application window's activation
+// passes to: the main form, or the last popup that it or the application
+// window has shown (an error box); null where there is none.
+HWND ActivationTarget(HWND application) {
+  TForm* form = Application->MainForm();
+  if (!form || !form->HandleAllocated()) return nullptr;
+  HWND main = static_cast<HWND>(form->Handle());
+  if (!IsWindowVisible(main)) return nullptr;
+  for (HWND owner : {main, application}) {
+    HWND popup = GetLastActivePopup(owner);
+    if (popup && popup != owner && popup != main && IsWindowVisible(popup) &&
+        IsWindowEnabled(popup)) {
+      return popup;
+    }
+  }
+  return IsWindowEnabled(main) ? main : nullptr;
+}
+
 // The hidden window that carries the title, the icon and the taskbar button,
 // and owns the main form.
 LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -24,6 +42,24 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
         } else if ((wParam & 0xFFF0) == SC_RESTORE && IsIconic(window)) {
           Application->Restore();
           handled = true;
+        }
+        break;
+      case WM_SIZE:
+        // A launcher or task switcher restores this window itself, the
+        // process's first visible unowned one: the form comes back with it.
+        if (wParam == SIZE_RESTORED && Application->MainForm() &&
+            Application->MainForm()->HandleAllocated() &&
+            !IsWindowVisible(static_cast<HWND>(Application->MainForm()->Handle()))) {
+          Application->Restore();
+        }
+        break;
+      case WM_ACTIVATE:
+        // This window shows nothing and takes no keys: its activation goes on
+        // to the form, or to the box that the form waits for.
+        if (LOWORD(wParam) != WA_INACTIVE && !HIWORD(wParam) && !IsIconic(window)) {
+          result = CallDefault(DefWindowProcW, window, message, wParam, lParam);
+          handled = true;
+          if (HWND front = ActivationTarget(window)) SetForegroundWindow(front);
         }
         break;
       case WM_ENDSESSION:

@@ -1,11 +1,43 @@
 #include "vcl/Forms.h"
 
+#include <string_view>
+
 #include "vcl/StdCtrls.h"
 #include "vcl/win32/Backend.h"
 
 namespace {
 
 bool KeyDown(int key) { return GetKeyState(key) < 0; }
+
+// The virtual key of the last key pressed, whose character comes next.
+UINT LastKeyDown = 0;
+
+// A letter of a Cyrillic or Greek layout in lower case.
+char32_t Lower(char32_t c) {
+  if ((c >= 0x410 && c <= 0x42F) || (c >= 0x391 && c <= 0x3A9)) return c + 0x20;
+  if (c >= 0x400 && c <= 0x40F) return c + 0x50;
+  return c;
+}
+
+// The US layout's letter on the key that typed c after the virtual key. On
+// Windows a Cyrillic or Greek layout gives each letter key the US layout's
+// virtual key; Wine gives one that it made up (0xE9 for S under the X
+// layout ru or gr), and a made-up scan code, so there the letter of the
+// layout names the key.
+char32_t KeyLetter(UINT virtualKey, char32_t c) {
+  if (virtualKey >= 'A' && virtualKey <= 'Z') return static_cast<char32_t>(virtualKey);
+  static constexpr char32_t Engraved[] = U"QWERTYUIOPASDFGHJKLZXCVBNM";
+  static constexpr std::u32string_view Layouts[] = {
+      U"йцукенгшщзфывапролдячсмить",  // Russian
+      U"йцукенгшўзфівапролдячсмить",  // Belarusian ў, Ukrainian і
+      U";ςερτυθιοπασδφγηξκλζχψωβνμ",  // Greek
+  };
+  const char32_t lower = Lower(c);
+  for (const std::u32string_view layout : Layouts) {
+    if (const auto at = layout.find(lower); at != layout.npos && lower != U';') return Engraved[at];
+  }
+  return 0;
+}
 
 // A command counts only from a child control of this form: any program can
 // post one naming any window.
@@ -121,10 +153,12 @@ void TForm::Hide() { ShowWindow(static_cast<HWND>(Handle()), SW_HIDE); }
 void TForm::Announce(const std::string&) {}
 
 bool IsFormKey(const MSG& message) {
+  if (message.message == WM_SYSKEYDOWN) LastKeyDown = static_cast<UINT>(message.wParam);
   if (message.message != WM_KEYDOWN && message.message != WM_CHAR &&
       message.message != WM_SYSCHAR) {
     return false;
   }
+  if (message.message == WM_KEYDOWN) LastKeyDown = static_cast<UINT>(message.wParam);
   TForm* form = FormOf(message.hwnd);
   if (!form || !form->HandleAllocated()) return false;
   TKeyPress key;
@@ -147,6 +181,7 @@ bool IsFormKey(const MSG& message) {
     key.Char = static_cast<char32_t>(static_cast<wchar_t>(message.wParam));
     key.Ctrl = false;
     key.Alt = message.message == WM_SYSCHAR;
+    key.KeyLetter = KeyLetter(LastKeyDown, key.Char);
     takesText = SendMessageW(message.hwnd, WM_GETDLGCODE, 0, 0) & DLGC_WANTCHARS;
   }
   return form->KeyPress(key, ControlOf(GetFocus()), takesText);

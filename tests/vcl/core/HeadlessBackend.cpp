@@ -24,6 +24,10 @@ void Focus(TWinControl& control, TFocusCause cause) {
   control.Entered(cause);
 }
 
+std::int32_t CaptionWidth(const std::string& caption) {
+  return 6 * static_cast<std::int32_t>(caption.size());
+}
+
 bool& OnScreenKeyboard() {
   static bool onScreen = false;
   return onScreen;
@@ -75,6 +79,7 @@ void TForm::Hide() {}
 void TForm::Announce(const std::string& text) { headless::Log().push_back("announce " + text); }
 
 void TLabel::CreateWnd() { Made(*this); }
+std::int32_t TLabel::CaptionWidth() const { return headless::CaptionWidth(Caption()); }
 void TEdit::CreateWnd() { Made(*this); }
 void TEdit::SelectAll() { headless::Log().push_back("select all of " + Name()); }
 void TButton::CreateWnd() { Made(*this); }

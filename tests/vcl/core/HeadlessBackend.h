@@ -3,6 +3,7 @@
 // The backend of the rules tests: the library's classes with no platform
 // under them (see HeadlessBackend.cpp).
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,8 @@ std::vector<std::string>& Log();
 TWinControl*& FocusedControl();
 // The platform gives control the focus, for this cause.
 void Focus(TWinControl& control, TFocusCause cause);
+// A caption's width in the font of this screen: 6 pixels a character.
+std::int32_t CaptionWidth(const std::string& caption);
 // Whether a focused box would call up an on-screen keyboard (a touch screen).
 bool& OnScreenKeyboard();
 

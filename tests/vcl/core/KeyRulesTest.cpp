@@ -86,6 +86,10 @@ constexpr TKeyPress Enter(bool shift = false, bool ctrl = false, bool alt = fals
 constexpr TKeyPress Letter(char32_t c, bool ctrl = false, bool alt = false) {
   return {TKeyPress::Character, c, false, ctrl, alt};
 }
+// A key of another layout: its character, and the US letter on it.
+constexpr TKeyPress OnKey(char32_t c, char32_t keyLetter, bool alt = false) {
+  return {TKeyPress::Character, c, false, false, alt, keyLetter};
+}
 
 const KeyCase KeyCases[] = {
     {"EnterInABoxClicksStart", "Die1", Enter(), true},
@@ -104,6 +108,14 @@ const KeyCase KeyCases[] = {
     {"AltSInABoxClicksStart", "Die2", Letter(U's', false, true), true},
     {"CtrlSInABoxClicksNothing", "Die1", Letter(U's', true), false},
     {"AnotherLetterOnStartClicksNothing", "bStart", Letter(U'D'), false},
+    // Russian and Greek layouts: the key is the US letter on it.
+    {"AltCyrillicYeruOnTheSKeyInABoxClicksStart", "Die1", OnKey(U'ы', U'S', true), true},
+    {"BareCyrillicYeruOnTheSKeyOnStartClicksIt", "bStart", OnKey(U'ы', U'S'), true},
+    {"BareCapitalCyrillicYeruOnTheSKeyOnStartClicksIt", "bStart", OnKey(U'Ы', U'S'), true},
+    {"AltGreekSigmaOnTheSKeyInABoxClicksStart", "Die2", OnKey(U'σ', U'S', true), true},
+    // A Latin letter is that letter, whatever key types it.
+    {"AltSAcuteOnTheSKeyInABoxClicksNothing", "Die1", OnKey(U'ś', U'S', true), false},
+    {"BareSOnTheDKeyOnStartClicksIt", "bStart", OnKey(U's', U'D'), true},
 };
 
 class KeyRule : public DiceForm, public testing::WithParamInterface<KeyCase> {};
