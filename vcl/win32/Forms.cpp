@@ -149,8 +149,12 @@ void TForm::Show() {
 
 void TForm::Hide() { ShowWindow(static_cast<HWND>(Handle()), SW_HIDE); }
 
-// Not yet raised as an event that a Windows screen reader speaks.
-void TForm::Announce(const std::string&) {}
+// Screen readers speak a live region's change by reading it again: the
+// form's client area holds the labelled boxes, and the focus stays put.
+void TForm::Announce(const std::string&) {
+  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, static_cast<HWND>(Handle()), OBJID_CLIENT,
+                 CHILDID_SELF);
+}
 
 bool IsFormKey(const MSG& message) {
   if (message.message == WM_SYSKEYDOWN) LastKeyDown = static_cast<UINT>(message.wParam);

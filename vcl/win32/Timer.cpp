@@ -2,7 +2,6 @@
 #include <vector>
 
 #include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
 #include "vcl/win32/Backend.h"
 #include "vcl/win32/TimerService.h"
 
@@ -49,30 +48,13 @@ bool IsTick(TTicks& ticks) {
   return true;
 }
 
-// A timer that its own tick stops has shown what it ran for (a roll's last
-// pair): screen readers hear its form's contents once then, instead of each
-// tick's digits as the boxes change. The event goes to the form's client
-// area, which holds the labelled boxes, and moves no focus.
-void Tick(HWND window, TTimer& timer) {
-  auto* form = dynamic_cast<TForm*>(timer.Owner());
-  const HWND formWindow = form ? static_cast<HWND>(form->Handle()) : nullptr;
-  timer.Timer();
-  if (TicksOf(window) || !formWindow) return;
-  // The handler may have destroyed the timer, or the form with it: only
-  // pointers still in the window table and the form's components count.
-  if (ControlOf(formWindow) != form) return;
-  const auto owned = form->Components();
-  if (std::find(owned.begin(), owned.end(), &timer) == owned.end() || timer.Enabled()) return;
-  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, formWindow, OBJID_CLIENT, CHILDID_SELF);
-}
-
 LRESULT CALLBACK TimerWindowProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (IsForgedLifecycle(window, message)) return 0;
   switch (message) {
     case WM_TIMER:
       // Only the timer that we set: no other id, and no callback to call.
       if (wParam == TimerId && !lParam) {
-        if (TTicks* ticks = TicksOf(window); ticks && IsTick(*ticks)) Tick(window, *ticks->Timer);
+        if (TTicks* ticks = TicksOf(window); ticks && IsTick(*ticks)) ticks->Timer->Timer();
       }
       return 0;
     case WM_CLOSE:
