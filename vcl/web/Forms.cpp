@@ -211,5 +211,6 @@ void TForm::Hide() {
 }
 
 void TForm::Announce(const std::string& text) {
-  if (const TElement status = PageQuery(ElementOf(*this), ".status")) PageSetText(status, text.c_str());
+  if (const TElement status = PageQuery(ElementOf(*this), ".status"))
+    PageSetText(status, text.c_str());
 }

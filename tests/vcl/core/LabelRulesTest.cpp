@@ -54,7 +54,9 @@ TEST_P(LabelSize, Case) {
 }
 
 INSTANTIATE_TEST_SUITE_P(, LabelSize, testing::ValuesIn(LabelCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<LabelCase>& row) {
+                           return std::string(row.param.name);
+                         });
 
 // AutoSize turned on again sizes the label at once.
 TEST(LabelSizeSwitch, TurningAutoSizeOnWidensTheLabel) {
