@@ -2,13 +2,11 @@
 set(CMAKE_SYSTEM_NAME Windows)
 set(CMAKE_SYSTEM_PROCESSOR i686)
 
-# The posix thread model: GoogleTest needs std::mutex, which win32's lacks.
+# One compiler for the programs and the tests, of the posix thread model:
+# GoogleTest needs std::mutex, which the win32 model's runtime lacks.
 set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
 set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
 set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-# The programs themselves start no thread: they link the win32 thread model's
-# runtime, which needs no posix thread library.
-set(DICE_PROGRAM_CXX_COMPILER i686-w64-mingw32-g++-win32)
 
 set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32)
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -56,8 +56,8 @@ END {
   row("1 start-up to painted, ms", "startup_ms", 1, "ratio <= 1.05", yes(r <= 1.05))
   r = median("memory_kib" f) ? median("memory_kib" d) / median("memory_kib" f) : 99
   row("2 peak memory VmHWM, KiB", "memory_kib", 0, "ratio <= 1.05", yes(r <= 1.05))
-  row("3 executable size, bytes", "size_bytes", 0, "<= 131072 (128 KiB)",
-      yes(median("size_bytes" d) <= 131072))
+  row("3 executable size, bytes", "size_bytes", 0, "<= 196608 (192 KiB)",
+      yes(median("size_bytes" d) <= 196608))
   row("4 pacing: interval, ms", "interval_ms", 2, "median 100 +- 2",
       yes(abs(median("interval_ms" d) - 100) <= 2))
   row("4 pacing: Start to 1st pair, ms", "first_pair_ms", 1, "-", "")

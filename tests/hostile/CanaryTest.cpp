@@ -7,15 +7,16 @@
 // After windows.h, which it needs.
 #include <psapi.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
-#include <vector>
 
 #include "tests/hostile/Hostile.h"
+#include "tests/pe/Canary.h"
 #include "tests/pe/PeImage.h"
 #include "tests/support/Program.h"
 
@@ -23,21 +24,23 @@ namespace hostile {
 namespace {
 
 const std::string Exe = DICE_EXE;
-// The value that the program's start-up replaces (vcl/win32/Hardening.cpp).
-constexpr std::uint32_t FileCanary = 0x2B992DDF;
 
-// Where the canary lies in the image: the one place of a writable data
-// section that holds the file's value.
-std::vector<std::uint32_t> CanaryPlaces(const pe::Image& image) {
-  std::vector<std::uint32_t> places;
-  for (const pe::Section& s : image.sections) {
-    if (!s.Writable() || s.Executable()) continue;
-    const auto bytes = image.Contents(s);
-    for (std::size_t at = 0; at + 4 <= bytes.size(); at += 4)
-      if (pe::Read32(bytes, at) == FileCanary)
-        places.push_back(s.virtualAddress + static_cast<std::uint32_t>(at));
-  }
-  return places;
+// Where the canary lies in the image: the variable that the code's checks
+// read, and the value that the file gives it before start-up seeds it.
+struct Canary {
+  std::uint32_t place = 0;
+  std::uint32_t inFile = 0;
+};
+
+std::optional<Canary> CanaryOf(const pe::Image& image) {
+  const auto check = pe::CommonestCanaryCheck(image);
+  if (!check) return std::nullopt;
+  Canary canary{check->first.guard, 0};
+  // A variable beyond the section's bytes in the file (.bss) starts as zero.
+  if (const pe::Section* s = image.SectionAt(canary.place);
+      s && canary.place - s->virtualAddress + 4 <= std::min(s->rawSize, s->virtualSize))
+    canary.inFile = pe::Read32(image.At(canary.place, 4), 0);
+  return canary;
 }
 
 std::optional<std::uint32_t> Read(DWORD processId, std::uint32_t rva) {
@@ -59,9 +62,8 @@ std::optional<std::uint32_t> Read(DWORD processId, std::uint32_t rva) {
 }
 
 TEST(Canary, EachRunSeedsItsOwn) {
-  const std::vector<std::uint32_t> places = CanaryPlaces(pe::Image::Read(Exe));
-  ASSERT_EQ(places.size(), 1u) << "the file's canary " << Hex(FileCanary)
-                               << " is not in one place of its data";
+  const std::optional<Canary> file = CanaryOf(pe::Image::Read(Exe));
+  ASSERT_TRUE(file) << "no function of " << Exe << " checks a canary";
   std::array<std::unique_ptr<support::Process>, 2> runs;
   std::array<std::uint32_t, 2> canaries{};
   for (std::size_t i = 0; i < runs.size(); ++i) {
@@ -70,10 +72,10 @@ TEST(Canary, EachRunSeedsItsOwn) {
     const HWND form =
         support::AwaitVisibleWindow(runs[i]->Id(), "TForm1", std::chrono::milliseconds(10000));
     ASSERT_NE(form, nullptr) << "run " << i + 1 << " shows no form";
-    const auto canary = Read(runs[i]->Id(), places.front());
+    const auto canary = Read(runs[i]->Id(), file->place);
     ASSERT_TRUE(canary) << "cannot read run " << i + 1 << "'s memory";
     canaries[i] = *canary;
-    EXPECT_NE(canaries[i], FileCanary)
+    EXPECT_NE(canaries[i], file->inFile)
         << "run " << i + 1 << " guards its stack with the file's value";
   }
   EXPECT_NE(canaries[0], canaries[1])

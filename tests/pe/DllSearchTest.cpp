@@ -1,9 +1,9 @@
 // The release check of how Dice.exe loads DLLs, seen in a Wine relay trace
 // of a launch that is closed at once: the program restricts the DLL search
-// before anything loads a DLL on its behalf. The trace is Wine's debug
-// output, which the process writes to the Unix standard error that it
-// inherits: ctest sends this program's there, to DICE_TRACE, and it reads
-// its child's lines back from the file.
+// before anything loads a DLL on its behalf, and loads no cryptographic
+// provider. The trace is Wine's debug output, which the process writes to
+// the Unix standard error that it inherits: ctest sends this program's
+// there, to DICE_TRACE, and it reads its child's lines back from the file.
 
 #include <gtest/gtest.h>
 
@@ -30,6 +30,7 @@ const char* const RelayInclude =
     "kernel32.SetDefaultDllDirectories;kernelbase.SetDefaultDllDirectories;"
     "kernel32.SetDllDirectoryA;kernel32.SetDllDirectoryW;"
     "kernelbase.SetDllDirectoryA;kernelbase.SetDllDirectoryW;"
+    "advapi32.CryptAcquireContextA;advapi32.CryptAcquireContextW;"
     // The window system: the program's first call of it marks where its own
     // start-up has gone past the point that the restriction must precede.
     "user32;gdi32";
@@ -163,6 +164,23 @@ TEST(DllSearch, IsRestrictedBeforeTheProgramOrItsRuntimeLoadsADll) {
       ADD_FAILURE() << "calls " << m[1] << "." << m[2] << "(" << m[3] << ") from "
                     << (inImage(Hex(m[4])) ? "its own code" : "a system DLL")
                     << " before it restricts the DLL search";
+  }
+}
+
+TEST(DllSearch, NoCryptographicProviderIsLoaded) {
+  // The stack protector's runtime asks for one to seed a guard that start-up
+  // has not seeded: DLLs loaded by name, for nothing else.
+  DWORD processId = 0;
+  const std::vector<std::string> lines = TraceOfALaunch(processId);
+  ASSERT_FALSE(lines.empty()) << "no trace of process " << processId << " in " << DICE_TRACE;
+  static const std::regex acquire(R"(Call advapi32\.(CryptAcquireContext\w*)\()");
+  static const std::regex provider(R"(Loaded L"[^"]*\\(rsaenh|dssenh)\.dll")", std::regex::icase);
+  std::smatch m;
+  for (const std::string& line : lines) {
+    if (std::regex_search(line, m, acquire))
+      ADD_FAILURE() << "asks advapi32 for a cryptographic provider: " << line;
+    else if (std::regex_search(line, m, provider))
+      ADD_FAILURE() << "loads " << m[1] << ".dll: " << line;
   }
 }
 

@@ -17,8 +17,8 @@
 #include <regex>
 #include <sstream>
 #include <string_view>
-#include <tuple>
 
+#include "tests/pe/Canary.h"
 #include "tests/pe/Objdump.h"
 #include "tests/pe/PeImage.h"
 
@@ -187,8 +187,7 @@ const DenyRow DenyRows[] = {
     {"CreateProcess.*|ShellExecute.*|WinExec|_?w?system|_w?popen|_w?spawn.*|_w?exec.*",
      "starting programs"},
     {"LoadLibrary.*|LoadPackagedLibrary", "loading code"},
-    // A provider is a DLL loaded on the caller's behalf, and none is needed:
-    // the stack guard's value comes from the system without one.
+    // A provider is a DLL loaded on the caller's behalf.
     {"Crypt.*|BCrypt.*|NCrypt.*|SystemFunction036|RtlGenRandom", "a cryptographic provider"},
     {"GetEnvironment(Variable|Strings).*|ExpandEnvironmentStrings.*|_?w?getenv(_s)?|_w?dupenv_s",
      "the environment"},
@@ -218,6 +217,16 @@ struct RuntimeImport {
 const RuntimeImport RuntimeImports[] = {
     {"KERNEL32.dll", "LoadLibraryA",
      "libgcc's crtbegin.o: keeps a libgcc DLL loaded while its unwind tables are registered"},
+    // Never called: start-up seeds the guard first (DllSearchTest.cpp sees it).
+    {"ADVAPI32.dll", "CryptAcquireContextA", "libssp's ssp.o: the stack guard's seed"},
+    {"ADVAPI32.dll", "CryptGenRandom", "libssp's ssp.o: the stack guard's seed"},
+    {"ADVAPI32.dll", "CryptReleaseContext", "libssp's ssp.o: the stack guard's seed"},
+    {"msvcrt.dll", "_open", "libssp's ssp.o: the report of a smashed stack, to the terminal"},
+    {"msvcrt.dll", "_write", "libssp's ssp.o: the report of a smashed stack"},
+    // std::random_device comes with the library's exception types, through
+    // the strings that they hold.
+    {"msvcrt.dll", "_read", "libstdc++'s random.o: std::random_device's device file"},
+    {"KERNEL32.dll", "LoadLibraryW", "mingw-w64's rand_s.o: std::random_device's generator"},
 };
 
 const RuntimeImport* OfTheRuntime(const pe::DumpedImport& import) {
@@ -292,46 +301,9 @@ TEST(Imports, RestrictDllSearchLooksUpItsFunctionAtRunTime) {
 
 // --- The stack protector ----------------------------------------------------
 
-// gcc ends each function that -fstack-protector-strong guards with
-//   sub reg, [guard]   2B /r with a 32-bit address
-//   je over            74 05, or jne to
-//   call fail          E8 rel32
-// Read from the bytes, not the relocations, so that it needs none.
-struct CanaryCheck {
-  std::uint32_t guard;  // the canary's address
-  std::uint32_t fail;   // the function that reports a smashed stack
-  bool operator<(const CanaryCheck& other) const {
-    return std::tie(guard, fail) < std::tie(other.guard, other.fail);
-  }
-};
-
-std::map<CanaryCheck, int> CanaryChecks(const pe::Image& image) {
-  std::map<CanaryCheck, int> checks;
-  for (const pe::Section& s : image.sections) {
-    if (!s.Executable()) continue;
-    const auto code = image.Contents(s);
-    for (std::size_t at = 0; at + 20 <= code.size(); ++at) {
-      if (code[at] != 0x2B || (code[at + 1] & 0xC7) != 0x05) continue;
-      const std::size_t next = at + 6;
-      std::size_t call = 0;
-      if (code[next] == 0x74 && code[next + 1] == 5)
-        call = next + 2;
-      else if (code[next] == 0x75)
-        call = next + 2 + static_cast<std::size_t>(static_cast<std::int8_t>(code[next + 1]));
-      if (!call || call + 5 > code.size() || code[call] != 0xE8) continue;
-      const std::uint32_t target =
-          s.virtualAddress + static_cast<std::uint32_t>(call) + 5 + pe::Read32(code, call + 1);
-      ++checks[{pe::Read32(code, at + 2) - image.imageBase, target}];
-    }
-  }
-  return checks;
-}
-
 TEST(StackProtector, GuardedFunctionsCheckOneCanary) {
-  const std::map<CanaryCheck, int> checks = CanaryChecks(Dice());
-  const auto most = std::max_element(checks.begin(), checks.end(),
-                                     [](auto& a, auto& b) { return a.second < b.second; });
-  ASSERT_NE(most, checks.end())
+  const auto most = pe::CommonestCanaryCheck(Dice());
+  ASSERT_TRUE(most)
       << "lost the stack protector (-fstack-protector-strong): no function checks a canary";
   // Dozens of the program's functions hold an array or a local whose address
   // is taken; a check or two may be a coincidence of bytes.

@@ -1,34 +1,21 @@
-// The program's own start-up hardening, before main: the stack protector's
-// guard and its failure, and the DLL search path. The runtime's versions of
-// the first (libssp) take the guard from a cryptographic provider, which
-// loads three DLLs while the search path still starts at the program's
-// folder; these load nothing.
+// The program's start-up hardening, ahead of the runtime's own constructors:
+// the DLL search path, and the stack guard's seed. The stack protector's
+// runtime (libssp) seeds a guard that is still zero from a cryptographic
+// provider, three DLLs loaded by name and a twentieth of the start-up
+// (docs/benchmarks.md); a guard already seeded it leaves as it is.
 #include <cstdint>
 
 #include "vcl/win32/Backend.h"
 
-extern "C" {
-
-// Read at the entry of every protected function and checked at its exit.
-std::uintptr_t __stack_chk_guard = 0x2B992DDF;
-
-// A smashed stack or an overflowing fortified call: nothing on this stack
-// can be trusted to unwind, so the process ends at once.
-[[noreturn]] void __stack_chk_fail() {
-  TerminateProcess(GetCurrentProcess(), 0xC0000409);  // STATUS_STACK_BUFFER_OVERRUN
-  __builtin_unreachable();
-}
-[[noreturn]] void __stack_chk_fail_local() { __stack_chk_fail(); }
-[[noreturn]] void __chk_fail() { __stack_chk_fail(); }
-}
+// libssp's: read at the entry of every protected function, checked at its exit.
+extern "C" void* __stack_chk_guard;
 
 namespace {
 
 // What the system's own compilers seed their guard with: values that differ
 // between processes and runs (the time, the ids, the counters, where ASLR put
-// the stack), taken without loading anything. No function of a thread that
-// is running yet holds the old value but the runtime's start-up, which is
-// not protected.
+// the stack), taken without loading anything. No function that is running
+// yet is protected: only the start-up code, which calls this one.
 __attribute__((optimize("no-stack-protector"))) void SeedStackGuard() {
   FILETIME time{};
   GetSystemTimeAsFileTime(&time);
@@ -41,13 +28,14 @@ __attribute__((optimize("no-stack-protector"))) void SeedStackGuard() {
   guard ^= counter.LowPart ^ static_cast<std::uintptr_t>(counter.HighPart);
   guard ^= reinterpret_cast<std::uintptr_t>(&guard);
   guard ^= static_cast<std::uintptr_t>(__builtin_ia32_rdtsc());
-  if (guard == 0) guard = 0x2B992DDF;
-  __stack_chk_guard = guard;
+  if (guard != 0) __stack_chk_guard = reinterpret_cast<void*>(guard);
 }
 
-__attribute__((constructor, optimize("no-stack-protector"))) void HardenStartUp() {
-  SeedStackGuard();
+// Priority 101 runs ahead of every constructor of default priority, the
+// runtime's among them.
+__attribute__((constructor(101), optimize("no-stack-protector"))) void HardenStartUp() {
   RestrictDllSearch();  // before any constructor or main can load a DLL
+  SeedStackGuard();
 }
 
 }  // namespace
