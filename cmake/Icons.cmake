@@ -1,14 +1,19 @@
-# dice_icons(TARGET DIR SIZES... [ICO]): the program's icon, drawn once in
-# packaging/dice.svg, rendered by rsvg-convert to DIR/icon-SIZE.png for
+# dice_icons(TARGET DIR SIZES... [ICO]): the program's icon, drawn in
+# packaging/dice.svg (and at 16 and 32 px on their pixel grid in
+# packaging/dice-16.svg and dice-32.svg), rendered by rsvg-convert to DIR/icon-SIZE.png for
 # each size, and with ICO also packed by icotool into DIR/Dice.ico (bitmaps
 # up to 32 px, which every reader of icons decodes; PNG above, a seventh of
 # a bitmap's size at 48 px). TARGET builds them.
 function(dice_icons target dir)
   cmake_parse_arguments(PARSE_ARGV 2 arg "ICO" "" "")
-  set(svg ${PROJECT_SOURCE_DIR}/packaging/dice.svg)
   find_program(DICE_RSVG_CONVERT rsvg-convert REQUIRED)
   set(pictures)
   foreach(size IN LISTS arg_UNPARSED_ARGUMENTS)
+    # The smallest sizes have drawings of their own on their pixel grid.
+    set(svg ${PROJECT_SOURCE_DIR}/packaging/dice-${size}.svg)
+    if(NOT EXISTS ${svg})
+      set(svg ${PROJECT_SOURCE_DIR}/packaging/dice.svg)
+    endif()
     set(png ${dir}/icon-${size}.png)
     add_custom_command(OUTPUT ${png}
       COMMAND ${CMAKE_COMMAND} -E make_directory ${dir}
