@@ -34,6 +34,17 @@ const TPropertyInfo* TForm::FindProperty(std::string_view name) const {
   return found ? found : TControl::FindProperty(name);  // no TabOrder
 }
 
+namespace {
+
+// A key is what it types where that is a Latin letter or an ASCII sign (s,
+// ś, a Dvorak layout's '); one that types another script's letter, or
+// nothing that the backend could name, is the letter engraved on it.
+bool TypesItsOwnLetter(const TKeyPress& key) {
+  return !key.KeyLetter || (key.Char && (key.Char <= 0x7F || IsLatinLetter(key.Char)));
+}
+
+}  // namespace
+
 bool TForm::KeyPress(const TKeyPress& key, TWinControl* focused, bool focusedTakesText) {
   switch (key.Kind) {
     case TKeyPress::Tab:
@@ -44,7 +55,7 @@ bool TForm::KeyPress(const TKeyPress& key, TWinControl* focused, bool focusedTak
       return !key.Shift && !key.Ctrl && !key.Alt && ClickDefaultButton();
     case TKeyPress::Character:
       if (key.Ctrl || (!key.Alt && focusedTakesText)) return false;
-      return Accelerate(IsLatinLetter(key.Char) || !key.KeyLetter ? key.Char : key.KeyLetter);
+      return Accelerate(TypesItsOwnLetter(key) ? key.Char : key.KeyLetter);
   }
   return false;
 }

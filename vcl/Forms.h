@@ -20,8 +20,9 @@ struct TKeyPress {
   bool Ctrl = false;
   bool Alt = false;
   // For a Character: the US layout's letter on the same physical key, or 0
-  // where the backend cannot tell. An accelerator is a key's Latin letter;
-  // a key that types none counts as this one.
+  // where the backend cannot tell. An accelerator is the key's character
+  // where that is a Latin letter or an ASCII sign; a key that types any
+  // other counts as this one.
   char32_t KeyLetter = 0;
 };
 

@@ -125,13 +125,6 @@ constexpr quint32 LevelThreeMask = 0x80;
 
 bool LevelThree(const QKeyEvent& event) { return event.nativeModifiers() & LevelThreeMask; }
 
-bool TypesLatinLetter(const QKeyEvent& event) {
-  const QString text = event.text();
-  if (text.isEmpty()) return false;
-  const char32_t code = text.toUcs4().value(0);
-  return QChar::isLetter(code) && QChar::script(code) == QChar::Script_Latin;
-}
-
 // The screen's dpi for the form's font. Without the toolkit's own dpi
 // scaling, a screen's scale factor (QT_SCREEN_SCALE_FACTORS) divides the dpi
 // that the toolkit reports while it scales the window as a whole, as the
@@ -243,19 +236,11 @@ bool IsFormKey(const QWidget& focus, const QKeyEvent& event) {
       key.Kind = TKeyPress::Enter;
       break;
     default:
-      // Letters come as their capital, whether Shift is down or not; a key
-      // that types no Latin letter (a Cyrillic, Greek or Hebrew layout) is
-      // the letter engraved on it, as the US layout has it. A Latin letter
-      // of the layout's own (ś, ü) is itself, and what AltGr makes of a key
-      // is not the key.
+      // Letters come as their capital, whether Shift is down or not; what
+      // AltGr makes of a key is not the key's own letter.
       key.Kind = TKeyPress::Character;
-      if (event.key() <= 0x7F) {
-        key.Char = static_cast<char32_t>(event.key());
-      } else if (event.key() < Qt::Key_Escape && !LevelThree(event) && !TypesLatinLetter(event)) {
-        key.Char = EngravedLetter(event.nativeScanCode());
-      } else if (event.key() < Qt::Key_Escape) {
-        key.Char = static_cast<char32_t>(event.key());
-      }
+      if (event.key() < Qt::Key_Escape) key.Char = static_cast<char32_t>(event.key());
+      if (!LevelThree(event)) key.KeyLetter = EngravedLetter(event.nativeScanCode());
       if (!key.Char) return false;
   }
   if (form->KeyPress(key, ControlOf(&focus), focus.testAttribute(Qt::WA_InputMethodEnabled))) {

@@ -102,10 +102,11 @@ bool FormKey(TForm& form, const EmscriptenKeyboardEvent& event) {
   } else {
     key.Kind = TKeyPress::Character;
     key.Char = SingleCharacter(event.key);
-    // A key that types no Latin letter (a Cyrillic or Greek layout, or
-    // Option+S typing "ß") is the US layout's letter on the same key.
-    if (key.Char == 0 || key.Char > 0x7F) key.Char = EngravedLetter(event.code);
-    if (key.Char == 0) return false;
+    key.KeyLetter = EngravedLetter(event.code);
+    // Option (Alt) on a Mac types another character with the key ("ß" for
+    // S): an Alt chord is the key itself, as it is on the other desktops.
+    if (key.Alt && key.KeyLetter) key.Char = key.KeyLetter;
+    if (key.Char == 0 && key.KeyLetter == 0) return false;
   }
   // Keys come to the form from anywhere in it, and from the page itself
   // when nothing has the focus, but not from the error box.

@@ -116,6 +116,11 @@ const KeyCase KeyCases[] = {
     // A Latin letter is that letter, whatever key types it.
     {"AltSAcuteOnTheSKeyInABoxClicksNothing", "Die1", OnKey(U'ś', U'S', true), false},
     {"BareSOnTheDKeyOnStartClicksIt", "bStart", OnKey(U's', U'D'), true},
+    // So is an ASCII sign (a Dvorak layout types ; and ' on letter keys).
+    {"AltSemicolonOnTheSKeyInABoxClicksNothing", "Die1", OnKey(U';', U'S', true), false},
+    {"BareSemicolonOnTheSKeyOnStartClicksNothing", "bStart", OnKey(U';', U'S'), false},
+    // A key whose character the backend could not name is its letter.
+    {"AltOnTheSKeyTypingNothingKnownInABoxClicksStart", "Die2", OnKey(0, U'S', true), true},
 };
 
 class KeyRule : public DiceForm, public testing::WithParamInterface<KeyCase> {};
