@@ -1,10 +1,14 @@
 """What the native program's test scripts (tests/qt/e2e.py, tests/deb/)
-share: their failure, waits, a private X display, the close that a window
+share: their failure, waits, a private X display (started as the shell
+scripts start theirs, by scripts/lib/xvfb.sh), the close that a window
 manager sends, and the processes found by their environment. Standard
 library, and python3-xlib for the close."""
 
 import os
+import shutil
+import signal
 import subprocess
+import tempfile
 import time
 
 
@@ -28,30 +32,71 @@ def wait_for(predicate, seconds, what):
         time.sleep(0.02)
 
 
+# The one way to start a private X server, shared with the shell scripts:
+# it has the fixes that a busy machine needed (a server that names its
+# display late, in two parts, or never).
+XVFB_LIB = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib",
+                        "xvfb.sh")
+
+
+class XServer:
+    """A private Xvfb that scripts/lib/xvfb.sh started: a child of the shell
+    that started it, not of this process, so it is waited for by its
+    number."""
+
+    def __init__(self, pid, folder):
+        self.pid, self.folder = pid, folder
+
+    def poll(self):
+        try:
+            with open(f"/proc/{self.pid}/stat") as stat:
+                state = stat.read().rsplit(")", 1)[1].split()[0]
+        except (FileNotFoundError, ProcessLookupError, IndexError):
+            state = "gone"
+        if state in ("Z", "X", "gone"):
+            shutil.rmtree(self.folder, ignore_errors=True)
+            return 0
+        return None
+
+    def _signal(self, number):
+        try:
+            os.kill(self.pid, number)
+        except ProcessLookupError:
+            pass
+
+    def terminate(self):
+        self._signal(signal.SIGTERM)
+
+    def kill(self):
+        self._signal(signal.SIGKILL)
+
+    def wait(self, timeout=None):
+        end = None if timeout is None else time.monotonic() + timeout
+        while self.poll() is None:
+            if end is not None and time.monotonic() > end:
+                raise subprocess.TimeoutExpired(f"Xvfb {self.pid}", timeout)
+            time.sleep(0.01)
+        return 0
+
+
 def start_xvfb(*options, env=None, log=None, screen="1280x1024", depth=24):
     """A private Xvfb on a display number that the server picks and names
-    (-displayfd), so that parallel tests never race for one: the server and
-    the display's name, ":N". Its standard error goes to log, if given, which
-    a failure to start then quotes."""
-    read, write = os.pipe()
-    server = subprocess.Popen(
-        ["Xvfb", "-displayfd", str(write), "-screen", "0", f"{screen}x{depth}", "-nolisten", "tcp",
-         *options],
-        pass_fds=(write,), stdout=subprocess.DEVNULL, stderr=log or subprocess.DEVNULL, env=env)
-    os.close(write)
-    number = b""
-    while not number.endswith(b"\n"):
-        chunk = os.read(read, 16)
-        if not chunk:
-            os.close(read)
-            said = ""
-            if log:
-                log.seek(0)
-                said = ": " + log.read().decode(errors="replace")
-            raise Failure("Xvfb ended before it named its display" + said)
-        number += chunk
-    os.close(read)
-    return server, ":" + number.decode().strip()
+    (scripts/lib/xvfb.sh), so that parallel tests never race for one: the
+    server and the display's name, ":N". A failure to start says the
+    server's own message, which goes to log too, if given."""
+    folder = tempfile.mkdtemp(prefix="dice-xvfb.")
+    script = '. "$1" && start_xvfb "$2" "${@:3}" && echo "$XVFB_PID $DISPLAY"'
+    done = subprocess.run(["bash", "-c", script, "_", XVFB_LIB, folder, "-screen", "0",
+                           f"{screen}x{depth}", *options],
+                          env=env, stdin=subprocess.DEVNULL, capture_output=True, text=True)
+    if log and done.stderr:
+        log.write(done.stderr.encode())
+        log.flush()
+    said = done.stdout.split()
+    if done.returncode != 0 or len(said) != 2:
+        shutil.rmtree(folder, ignore_errors=True)
+        raise Failure("Xvfb did not start: " + (done.stderr.strip() or done.stdout.strip()))
+    return XServer(int(said[0]), folder), said[1]
 
 
 def close_window(display_name, window):
