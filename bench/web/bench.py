@@ -98,7 +98,7 @@ def weight(folder, out, who):
     log = os.path.join(out, f"requests-{who}.log")
     if os.path.exists(log):
         os.remove(log)
-    server = Server(folder, log=log)
+    server = Server(folder, log=log, quiet=True)
     browser = Chromium()
     try:
         browser.open(server.url)
@@ -211,7 +211,7 @@ def main():
     def add(who, figure, values):
         data[who].setdefault(figure, []).extend(values)
 
-    servers = {who: Server(folder) for who, folder in sites.items()}
+    servers = {who: Server(folder, quiet=True) for who, folder in sites.items()}
     for who in sites:  # a first load of each warms the disk's cache, not counted
         startup(servers[who].url)
     for i in range(args.loads):  # interleaved, each first in turn
@@ -248,7 +248,7 @@ def main():
         print(f"{'figure':<34} {'program':<28} {'floor':<28} {'ratio':>6}  {'goal':<22} met")
     ratio = med(d["web_startup_ms"]) / med(f["web_startup_ms"])
     row("9 web start-up to painted, ms", d["web_startup_ms"], f["web_startup_ms"], 1,
-        "ratio <= 1.3", yes(ratio <= 1.3))
+        "ratio <= 1.00", yes(ratio <= 1.00))
     row("9 web start-up, second visit, ms", d["web_startup_again_ms"], f["web_startup_again_ms"], 1,
         "-", None)
     row("9 web first contentful paint, ms", d.get("web_fcp_ms"), f.get("web_fcp_ms"), 1, "-", None)

@@ -11,7 +11,7 @@ press keys and click as a person does (WebDriver actions), take a
 screenshot, quit. Keys and pointer actions are the W3C action lists that
 all three take alike.
 
-Also here: the static server (scripts/serve-web, or our own stand-in), the
+Also here: the static server (scripts/serve-web, as other hosts too), the
 page-side watch of the die boxes, and the face series to match it against."""
 
 import atexit
@@ -28,6 +28,7 @@ import threading
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+SERVE_WEB = os.path.join(HERE, "..", "..", "scripts", "serve-web")
 sys.path.insert(0, os.path.join(HERE, "..", "support"))
 from desktop import Failure, check, start_xvfb, wait_for  # noqa: E402,F401
 
@@ -134,17 +135,16 @@ def temp_dir(prefix):
 
 
 class Server:
-    """A static server on 127.0.0.1 serving folder; port 0 for a free one.
-    command is scripts/serve-web when it exists, else our own stand-in;
-    always the stand-in with a log or a host's options (static_server.py)."""
+    """scripts/serve-web on 127.0.0.1 serving folder; port 0 for a free one.
+    log names a file that gets every request's path; host is the server's
+    options for a host of another kind (--plain, --status 503, ...); quiet
+    keeps its report of missing files (a page's favicon) to itself."""
 
-    def __init__(self, folder, port=0, command=None, log=None, host=()):
-        if command and os.path.exists(command) and not log and not host:
-            argv = [command, folder, "--port", str(port)]
-        else:
-            argv = [sys.executable, os.path.join(HERE, "static_server.py"), folder,
-                    "--port", str(port)] + (["--log", log] if log else []) + list(host)
+    def __init__(self, folder, port=0, command=None, log=None, host=(), quiet=False):
+        argv = [command or SERVE_WEB, folder, "--port", str(port)]
+        argv += (["--log", log] if log else []) + list(host)
         self.process = subprocess.Popen(argv, stdout=subprocess.PIPE, stdin=subprocess.DEVNULL,
+                                        stderr=subprocess.DEVNULL if quiet else None,
                                         start_new_session=True, text=True)
         on_exit(self.stop)
         line = self.process.stdout.readline().strip()
