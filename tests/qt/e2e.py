@@ -20,18 +20,10 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "support"))
+from deal import FIRST_ROLL, SECOND_ROLL, rolled  # noqa: E402
 from desktop import (Failure, check, close_window, command_line, processes_with,  # noqa: E402
                      start_xvfb, wait_for)
 
-# The 21 pairs of a first roll that runs its course.
-FIRST_ROLL = [(1, 1), (6, 2), (2, 5), (2, 1), (3, 3), (1, 3), (1, 6), (1, 2), (6, 3), (5, 2),
-              (5, 6), (5, 2), (1, 2), (3, 2), (5, 2), (3, 1), (6, 2), (5, 6), (3, 6), (5, 1),
-              (1, 1)]
-# The second: its first two ticks deal the same pair, which the boxes show as
-# one, since a box that already holds a face is not written again.
-SECOND_ROLL = [(4, 1), (4, 1), (5, 4), (5, 5), (4, 2), (5, 4), (6, 4), (6, 2), (5, 2), (1, 5),
-               (3, 6), (4, 4), (6, 5), (3, 1), (5, 6), (5, 5), (2, 1), (6, 5), (4, 6), (5, 2),
-               (1, 4)]
 
 FORM_BOX = (200, 104, 457, 325)
 # Inside the client area; a label's width is at least its laid-out one, since
@@ -330,30 +322,6 @@ def launch(exe, display, log, **env):
         else:
             environment[name] = value
     return subprocess.Popen([exe], env=environment, stdout=log, stderr=subprocess.STDOUT)
-
-
-def rolled(seen, looks, start, deal):
-    """The pairs of the deal that the boxes showed, from the pairs that the
-    looks saw: one that came and went between two looks is filled in where
-    the looks were far enough apart for its tick, on the timer's 100 ms beat,
-    to fit between them (a loaded machine delays a look, not the beat), never
-    where a program skipped it at its beat. Else what was seen, as it was."""
-    start = tuple(int(t) if str(t).isdigit() else t for t in start)
-    visible, last = [], start
-    for pair in deal:
-        if pair != last:
-            visible.append(pair)
-        last = pair
-    out, i = [], 0
-    for pair, (before, at) in zip(seen, looks):
-        j = i
-        while j < len(visible) and visible[j] != pair:
-            j += 1
-        if j == len(visible) or j - i > int((at - before) / 0.1):
-            return seen
-        out.extend(visible[i:j + 1])
-        i = j + 1
-    return out
 
 
 def interval_median(times):

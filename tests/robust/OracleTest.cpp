@@ -3,6 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
 #include "tests/robust/FormModel.h"
 #include "tests/robust/Robust.h"
 
@@ -100,6 +105,22 @@ TEST(DealMatchWithinTest, KeepsTheCountsInRangeAndFailsWhenNoneIs) {
   EXPECT_TRUE(match.Within(23, 40));
   EXPECT_EQ(match.Ticks(), (std::set<std::size_t>{23}));
   EXPECT_FALSE(match.Within(1, 21));
+}
+
+// The table that the Python tests' oracle is checked against too.
+TEST(DealtTest, TheDealIsTheTables) {
+  std::ifstream table(DICE_DEAL_TABLE);
+  ASSERT_TRUE(table) << "cannot read " << DICE_DEAL_TABLE;
+  std::vector<Pair> pairs;
+  for (std::string line; std::getline(table, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    std::istringstream faces(line);
+    Pair pair;
+    faces >> pair.first >> pair.second;
+    pairs.push_back(pair);
+  }
+  ASSERT_EQ(pairs.size(), 63u);
+  EXPECT_EQ(support::DealtPairs(pairs.size()), pairs);
 }
 
 TEST(DealtTest, BeginsWithTheFirstRollAndShowsTheLaunchTextsBeforeIt) {

@@ -41,33 +41,6 @@ KEY = {"Enter": "\ue007", "Tab": "\ue004", "Shift": "\ue008", "Control": "\ue009
 MODIFIERS = ("Shift", "Control", "Alt")
 
 
-def face_series():
-    """The faces of the program's generator from its start: the LCG of the
-    engine, the range mapped by the high half of the product."""
-    seed = 0
-    while True:
-        seed = (seed * 134775813 + 1) & 0xFFFFFFFF
-        yield (seed * 6 >> 32) + 1
-
-
-def dealt_pairs(count):
-    """The first count pairs that the ticks deal, (Die1, Die2) each."""
-    faces = face_series()
-    return [(next(faces), next(faces)) for _ in range(count)]
-
-
-def shown(pairs, start=("Die1", "Die2")):
-    """What the boxes show of dealt pairs: a tick that deals the pair that
-    they already hold changes nothing, so it cannot be seen."""
-    seen, last = [], tuple(str(x) for x in start)
-    for pair in pairs:
-        pair = tuple(str(x) for x in pair)
-        if pair != last:
-            seen.append(pair)
-        last = pair
-    return seen
-
-
 def chord(*keys):
     """One key action list: the keys pressed in order, released in reverse
     (a modifier first, then the key): chord("Alt", "s") is Alt+S."""

@@ -23,11 +23,8 @@ import traceback
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import browsers  # noqa: E402
-from browsers import ENGINES, Failure, Server, check, dealt_pairs, shown, wait_for  # noqa: E402
-
-FIRST_ROLL = [(1, 1), (6, 2), (2, 5), (2, 1), (3, 3), (1, 3), (1, 6), (1, 2), (6, 3), (5, 2),
-              (5, 6), (5, 2), (1, 2), (3, 2), (5, 2), (3, 1), (6, 2), (5, 6), (3, 6), (5, 1),
-              (1, 1)]
+from browsers import ENGINES, Failure, Server, check, wait_for  # noqa: E402
+from deal import FIRST_ROLL, dealt_pairs, shown  # noqa: E402
 # Inside the form: the form description's places and sizes, in CSS pixels.
 LAYOUT = {"Die1": (64, 16, 121, 21), "Die2": (64, 48, 121, 21), "bStart": (16, 104, 75, 25)}
 LABELS = {"Label1": (16, 24, "Dice#1", "Die1"), "Label2": (16, 56, "Dice#2", "Die2")}
