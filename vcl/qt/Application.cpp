@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/qt/Backend.h"
 
 namespace {

@@ -1,12 +1,12 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <QtCore/QVariant>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
 #include "vcl/qt/Backend.h"
 
 namespace {

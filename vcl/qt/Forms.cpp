@@ -1,4 +1,4 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 #include "vcl/qt/Backend.h"
 
 namespace {

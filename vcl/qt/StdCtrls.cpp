@@ -1,4 +1,4 @@
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -7,7 +7,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 #include "vcl/qt/Backend.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include <QtCore/QObject>
 #include <QtCore/QTimerEvent>
 
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/ExtCtrls.h"
 #include "vcl/qt/TimerService.h"
 
 TTimerService TimerService;

@@ -1,8 +1,8 @@
 #include <exception>
 #include <string>
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 std::string TApplication::ExecutablePath() {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 class TWinControl;
 class TForm;

@@ -1,11 +1,11 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <emscripten/html5.h>
 
@@ -7,8 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 namespace {

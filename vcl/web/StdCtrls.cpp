@@ -1,8 +1,8 @@
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 
 #include <emscripten/html5.h>
 
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 #include "vcl/web/Backend.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/ExtCtrls.h"
 #include "vcl/web/Backend.h"
 #include "vcl/web/TimerService.h"
 

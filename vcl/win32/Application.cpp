@@ -1,8 +1,8 @@
 #include <exception>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/win32/Backend.h"
 
 namespace {

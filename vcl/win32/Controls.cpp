@@ -1,10 +1,10 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/win32/Backend.h"
 
 namespace {

@@ -1,8 +1,8 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <string_view>
 
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 #include "vcl/win32/Backend.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 
 #include "vcl/win32/Backend.h"
 

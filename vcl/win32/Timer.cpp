@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/ExtCtrls.h"
 #include "vcl/win32/Backend.h"
 #include "vcl/win32/TimerService.h"
 

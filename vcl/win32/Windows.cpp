@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "vcl/Controls.h"
-#include "vcl/Forms.h"
+#include "vcl/core/Controls.h"
+#include "vcl/core/Forms.h"
 #include "vcl/win32/Backend.h"
 
 namespace {

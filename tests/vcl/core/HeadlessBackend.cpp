@@ -3,9 +3,9 @@
 // platform would have done is logged for the tests to read.
 #include "tests/vcl/core/HeadlessBackend.h"
 
-#include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/ExtCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
 
 namespace headless {
 

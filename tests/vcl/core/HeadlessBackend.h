@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 namespace headless {
 

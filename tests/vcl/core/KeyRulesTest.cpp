@@ -11,9 +11,9 @@
 #include <string>
 
 #include "tests/vcl/core/HeadlessBackend.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/ExtCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
 
 namespace {
 

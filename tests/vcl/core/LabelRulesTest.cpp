@@ -10,8 +10,8 @@
 #include <string>
 
 #include "tests/vcl/core/HeadlessBackend.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
 
 namespace {
 

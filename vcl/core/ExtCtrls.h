@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "vcl/Classes.h"
-#include "vcl/Controls.h"
+#include "vcl/core/Classes.h"
+#include "vcl/core/Controls.h"
 
 // Calls OnTimer every Interval milliseconds while Enabled.
 class TTimer : public TComponent {

@@ -1,9 +1,9 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 
 std::int32_t ScaleValue(std::int32_t value, std::int32_t multiplier, std::int32_t divisor) {
   const std::int64_t product = std::int64_t{value} * multiplier;

@@ -1,13 +1,13 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 
-#include "vcl/ExtCtrls.h"
-#include "vcl/FormReader.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/ExtCtrls.h"
+#include "vcl/core/FormReader.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 
 TForm::~TForm() {
   if (Application->FMainForm == this) Application->FMainForm = nullptr;

@@ -1,4 +1,4 @@
-#include "vcl/FormLexer.h"
+#include "vcl/core/FormLexer.h"
 
 #include <cstdint>
 

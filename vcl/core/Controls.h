@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Classes.h"
+#include "vcl/core/Classes.h"
 
 class TWinControl;
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 // A caption beside another control; takes no focus. The control that it
 // labels takes its caption as its accessible name, and its accelerator.

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/Classes.h"
-#include "vcl/Controls.h"
-#include "vcl/Graphics.h"
+#include "vcl/core/Classes.h"
+#include "vcl/core/Controls.h"
+#include "vcl/core/Graphics.h"
 
 class TButton;
 

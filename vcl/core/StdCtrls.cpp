@@ -1,6 +1,6 @@
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 const TPropertyInfo* TLabel::FindProperty(std::string_view name) const {
   static const TPropertyInfo properties[] = {

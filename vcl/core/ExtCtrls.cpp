@@ -1,7 +1,7 @@
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/ExtCtrls.h"
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 
 void TTimer::SetEnabled(bool value) {
   if (value == FEnabled) return;
