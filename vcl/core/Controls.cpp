@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "vcl/core/Backend.h"
 #include "vcl/core/Forms.h"
 #include "vcl/core/SysUtils.h"
 
@@ -130,4 +131,21 @@ const TPropertyInfo* TWinControl::FindProperty(std::string_view name) const {
   };
   const TPropertyInfo* found = FindIn(properties, name);
   return found ? found : TControl::FindProperty(name);
+}
+
+// The platform's share, through the backend.
+void TWinControl::SetFocus() { Backend::SetFocus(*this); }
+bool TWinControl::Focused() const { return Backend::Focused(*this); }
+bool TWinControl::CanFocus() const { return Backend::CanFocus(*this); }
+void TWinControl::LinkLabels() { Backend::LinkLabels(*this); }
+void TWinControl::DestroyHandle() {
+  Backend::DestroyWindow(*this);
+  FHandle = nullptr;
+}
+std::string TWinControl::HandleText() const { return Backend::WindowText(*this); }
+void TWinControl::BoundsChanged() {
+  if (FHandle) Backend::PlaceWindow(*this);
+}
+void TWinControl::TextChanged() {
+  if (FHandle) Backend::SetText(*this, ControlText());
 }

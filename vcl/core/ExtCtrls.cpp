@@ -1,5 +1,6 @@
 #include "vcl/core/ExtCtrls.h"
 
+#include "vcl/core/Backend.h"
 #include "vcl/core/Forms.h"
 #include "vcl/core/SysUtils.h"
 
@@ -55,3 +56,5 @@ const TPropertyInfo* TTimer::FindProperty(std::string_view name) const {
   };
   return FindIn(properties, name);
 }
+
+TOwnedHandle TTimer::StartTicks(std::uint32_t interval) { return Backend::StartTicks(*this, interval); }

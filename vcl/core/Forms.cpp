@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <exception>
 
+#include "vcl/core/Backend.h"
 #include "vcl/core/ExtCtrls.h"
 #include "vcl/core/FormReader.h"
 #include "vcl/core/StdCtrls.h"
@@ -212,3 +213,24 @@ void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
     std::exit(EXIT_FAILURE);
   }
 }
+
+std::int32_t TForm::CreateScreenFont() {
+  Backend::TScreenFont font = Backend::CreateScreenFont(*this);
+  FFontHandle = std::move(font.Font);
+  return font.TextHeight;
+}
+void TForm::CreateWnd() { Backend::CreateFormWindow(*this); }
+void TForm::Show() { Backend::ShowForm(*this); }
+void TForm::Hide() { Backend::HideForm(*this); }
+void TForm::Announce(const std::string& text) { Backend::Announce(*this, text); }
+
+void TApplication::InitializePlatform() { Backend::Initialize(*this); }
+std::string TApplication::ExecutablePath() { return Backend::ExecutablePath(); }
+std::string TApplication::ResourceText(std::string_view name) { return Backend::ResourceText(name); }
+void TApplication::Run() { Backend::Run(*this); }
+void TApplication::ProcessMessages() { Backend::ProcessMessages(*this); }
+void TApplication::QuitLoop() { Backend::QuitLoop(); }
+void TApplication::Minimize() { Backend::Minimize(*this); }
+void TApplication::Restore() { Backend::Restore(*this); }
+bool TApplication::OnScreenKeyboard() { return Backend::OnScreenKeyboard(); }
+void TApplication::ErrorBox(const std::string& text) noexcept { Backend::ErrorBox(*this, text); }

@@ -14,12 +14,6 @@
 class TWinControl;
 class TForm;
 
-// Ties a control to its window and unties it: the one writer of a control's
-// handle.
-struct TBackend {
-  static void SetHandle(TWinControl& control, HWND window);
-};
-
 // The library's windows, in a table of its own. A window's user data or
 // properties would do as well, but any program on the desktop can read and
 // write those: a handle from outside is only a claim, checked here.

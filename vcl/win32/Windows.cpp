@@ -73,11 +73,9 @@ bool IsLifecycle(UINT message) {
 
 }  // namespace
 
-void TBackend::SetHandle(TWinControl& control, HWND window) { control.FHandle = window; }
-
 void AddWindow(HWND window, TWinControl& control, WNDPROC defaultProc) {
   Windows().push_back({window, &control, defaultProc});
-  TBackend::SetHandle(control, window);
+  control.SetHandle(window);  // the one writer of a control's handle, with the next
 }
 
 void RemoveWindow(HWND window) {
@@ -85,7 +83,7 @@ void RemoveWindow(HWND window) {
   const auto found = std::find_if(windows.begin(), windows.end(),
                                   [window](const TWindowEntry& e) { return e.Window == window; });
   if (found == windows.end()) return;
-  TBackend::SetHandle(*found->Control, nullptr);
+  found->Control->SetHandle(nullptr);
   windows.erase(found);
 }
 

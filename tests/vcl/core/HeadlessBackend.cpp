@@ -3,6 +3,7 @@
 // platform would have done is logged for the tests to read.
 #include "tests/vcl/core/HeadlessBackend.h"
 
+#include "vcl/core/Backend.h"
 #include "vcl/core/ExtCtrls.h"
 #include "vcl/core/Forms.h"
 #include "vcl/core/StdCtrls.h"
@@ -35,55 +36,53 @@ bool& OnScreenKeyboard() {
 
 }  // namespace headless
 
-struct TBackend {
-  static void SetHandle(TWinControl& control, bool made) {
-    control.FHandle = made ? &control : nullptr;
-  }
-};
-
 namespace {
 
-void Made(TWinControl& control) { TBackend::SetHandle(control, true); }
+void Made(TWinControl& control) { control.SetHandle(&control); }
 
 }  // namespace
 
-std::string TApplication::ExecutablePath() { return "/usr/bin/dice"; }
-std::string TApplication::ResourceText(std::string_view) { return {}; }
-void TApplication::InitializePlatform() {}
-void TApplication::Run() {}
-void TApplication::ProcessMessages() {}
-void TApplication::QuitLoop() {}
-void TApplication::Minimize() {}
-void TApplication::Restore() {}
-bool TApplication::OnScreenKeyboard() { return headless::OnScreenKeyboard(); }
-void TApplication::ErrorBox(const std::string& text) noexcept {
+namespace Backend {
+
+std::string ExecutablePath() { return "/usr/bin/dice"; }
+std::string ResourceText(std::string_view) { return {}; }
+void Initialize(TApplication&) {}
+void Run(TApplication&) {}
+void ProcessMessages(TApplication&) {}
+void QuitLoop() {}
+void Minimize(TApplication&) {}
+void Restore(TApplication&) {}
+bool OnScreenKeyboard() { return headless::OnScreenKeyboard(); }
+void ErrorBox(TApplication&, const std::string& text) noexcept {
   headless::Log().push_back("error box: " + text);
 }
 
-void TWinControl::LinkLabels() {}
-void TWinControl::DestroyHandle() {
-  if (headless::FocusedControl() == this) headless::FocusedControl() = nullptr;
-  TBackend::SetHandle(*this, false);
+void LinkLabels(TWinControl&) {}
+void DestroyWindow(TWinControl& control) {
+  if (headless::FocusedControl() == &control) headless::FocusedControl() = nullptr;
+  control.SetHandle(nullptr);
 }
-void TWinControl::BoundsChanged() {}
-void TWinControl::TextChanged() {}
-void TWinControl::SetFocus() { headless::Focus(*this, TFocusCause::Keyboard); }
-bool TWinControl::CanFocus() const { return HandleAllocated(); }
-bool TWinControl::Focused() const { return headless::FocusedControl() == this; }
-std::string TWinControl::HandleText() const { return ControlText(); }
+void PlaceWindow(TWinControl&) {}
+void SetText(TWinControl&, const std::string&) {}
+void SetFocus(TWinControl& control) { headless::Focus(control, TFocusCause::Keyboard); }
+bool CanFocus(const TWinControl& control) { return control.HandleAllocated(); }
+bool Focused(const TWinControl& control) { return headless::FocusedControl() == &control; }
+std::string WindowText(const TWinControl& control) { return control.ControlText(); }
 
-std::int32_t TForm::CreateScreenFont() { return FTextHeight; }
-void TForm::CreateWnd() { Made(*this); }
-void TForm::Show() { HandleNeeded(); }
-void TForm::Hide() {}
-void TForm::Announce(const std::string& text) { headless::Log().push_back("announce " + text); }
+TScreenFont CreateScreenFont(TForm& form) { return {{nullptr, nullptr}, form.TextHeight()}; }
+void CreateFormWindow(TForm& form) { Made(form); }
+void ShowForm(TForm& form) { form.HandleNeeded(); }
+void HideForm(TForm&) {}
+void Announce(TForm&, const std::string& text) { headless::Log().push_back("announce " + text); }
 
-void TLabel::CreateWnd() { Made(*this); }
-std::int32_t TLabel::CaptionWidth() const { return headless::CaptionWidth(Caption()); }
-void TEdit::CreateWnd() { Made(*this); }
-void TEdit::SelectAll() { headless::Log().push_back("select all of " + Name()); }
-void TButton::CreateWnd() { Made(*this); }
+void CreateLabelWindow(TLabel& label, THandle) { Made(label); }
+std::int32_t CaptionWidth(const TLabel& label) { return headless::CaptionWidth(label.Caption()); }
+void CreateEditWindow(TEdit& edit, THandle) { Made(edit); }
+void SelectAll(TEdit& edit) { headless::Log().push_back("select all of " + edit.Name()); }
+void CreateButtonWindow(TButton& button, THandle) { Made(button); }
 
-TOwnedHandle TTimer::StartTicks(std::uint32_t) {
-  return {this, [](void*) {}};
+TOwnedHandle StartTicks(TTimer& timer, std::uint32_t) {
+  return {&timer, [](void*) {}};
 }
+
+}  // namespace Backend
