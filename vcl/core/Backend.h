@@ -99,8 +99,6 @@ void Initialize(TApplication& application);
 void Run(TApplication& application);
 // The loop is told to end, once back in it.
 void QuitLoop();
-// Handles the events waiting now, as Run does, and returns.
-void ProcessMessages(TApplication& application);
 // The program shrinks to its taskbar button, and comes back from it.
 void Minimize(TApplication& application);
 void Restore(TApplication& application);

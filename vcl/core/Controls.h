@@ -95,11 +95,11 @@ class TWinControl : public TControl {
   // The children that take the focus, in tab order.
   std::vector<TWinControl*> TabList() const;
 
-  // the focus goes to the window.
+  // The focus goes to the window.
   void SetFocus();
-  // the window has the focus.
+  // The window has the focus.
   bool Focused() const;
-  // the window is there, shown and enabled.
+  // The window is there, shown and enabled.
   bool CanFocus() const;
   // Called by the backend when the control has got the focus: its form
   // remembers it, to give it back when the form is activated again.
@@ -111,18 +111,18 @@ class TWinControl : public TControl {
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
  protected:
-  // makes the platform's window for this control; a class that
+  // Makes the platform's window for this control; a class that
   // has none raises an error naming the control.
   virtual void CreateWnd();
   // The parent's window, made now if need be, for a child's window to go
   // in; an error for a control with no parent.
   THandle ParentHandle() const;
-  // tells the platform which control each child label names, once
+  // Tells the platform which control each child label names, once
   // every child window exists.
   void LinkLabels();
-  // destroys the window, and with it those of the children.
+  // Destroys the window, and with it those of the children.
   void DestroyHandle();
-  // the window's own text.
+  // The window's own text.
   std::string HandleText() const;
   virtual void DoEnter(TFocusCause) {}
   // The control's own window has just been made, its children's not yet.

@@ -57,4 +57,6 @@ const TPropertyInfo* TTimer::FindProperty(std::string_view name) const {
   return FindIn(properties, name);
 }
 
-TOwnedHandle TTimer::StartTicks(std::uint32_t interval) { return Backend::StartTicks(*this, interval); }
+TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
+  return Backend::StartTicks(*this, interval);
+}

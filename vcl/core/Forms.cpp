@@ -226,9 +226,10 @@ void TForm::Announce(const std::string& text) { Backend::Announce(*this, text); 
 
 void TApplication::InitializePlatform() { Backend::Initialize(*this); }
 std::string TApplication::ExecutablePath() { return Backend::ExecutablePath(); }
-std::string TApplication::ResourceText(std::string_view name) { return Backend::ResourceText(name); }
+std::string TApplication::ResourceText(std::string_view name) {
+  return Backend::ResourceText(name);
+}
 void TApplication::Run() { Backend::Run(*this); }
-void TApplication::ProcessMessages() { Backend::ProcessMessages(*this); }
 void TApplication::QuitLoop() { Backend::QuitLoop(); }
 void TApplication::Minimize() { Backend::Minimize(*this); }
 void TApplication::Restore() { Backend::Restore(*this); }

@@ -72,9 +72,9 @@ class TForm : public TWinControl {
   // after its label's caption ("Dice#1 4, Dice#2 1").
   void AnnounceBoxes();
 
-  // the window shown, in front and active.
+  // The window shown, in front and active.
   void Show();
-  // the window hidden.
+  // The window hidden.
   void Hide();
   // The main form's closing ends the program; another form is hidden.
   void Close();
@@ -88,10 +88,10 @@ class TForm : public TWinControl {
   void CreateWnd() override;
 
  private:
-  // the platform's font for the description's font on this
+  // The platform's font for the description's font on this
   // screen; returns its text height in pixels.
   std::int32_t CreateScreenFont();
-  // text told to assistive technology as a notice of the form's,
+  // Text told to assistive technology as a notice of the form's,
   // without moving the focus; a screen reader speaks it once.
   void Announce(const std::string& text);
 
@@ -123,14 +123,12 @@ class TApplication : public TComponent {
     reference = form;
     LoadForm(*form, T::Published);
   }
-  // shows the main form and runs the loop until Terminate.
+  // Shows the main form and runs the loop until Terminate.
   void Run();
-  // handles the messages waiting now, as Run does, and returns.
-  void ProcessMessages();
   // The loop ends, once back in it; Run after it shows nothing.
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // the program shrinks to its taskbar button, and comes back from it.
+  // The program shrinks to its taskbar button, and comes back from it.
   void Minimize();
   void Restore();
 
@@ -161,16 +159,16 @@ class TApplication : public TComponent {
   void LoadForm(TForm& form, const TPublishedMembers& members);
   void ShowUnknownException() noexcept;
 
-  // the platform's share of Initialize, and what it knows.
+  // The platform's share of Initialize, and what it knows.
   void InitializePlatform();
   static std::string ExecutablePath();
-  // the resource of this name compiled into the program.
+  // The resource of this name compiled into the program.
   static std::string ResourceText(std::string_view name);
-  // the error box itself.
+  // The error box itself.
   void ErrorBox(const std::string& text) noexcept;
-  // the loop is told to end.
+  // The loop is told to end.
   void QuitLoop();
-  // typing is done on a keyboard on the screen, which comes up
+  // Typing is done on a keyboard on the screen, which comes up
   // whenever a text box gets the focus (a touch screen with no keyboard).
   static bool OnScreenKeyboard();
 

@@ -329,8 +329,6 @@ void Run(TApplication& application) {
   application.SetHandle({nullptr, nullptr});  // before the toolkit's own statics go at exit
 }
 
-void ProcessMessages(TApplication&) { QCoreApplication::processEvents(); }
-
 void QuitLoop() { QCoreApplication::exit(0); }
 
 // The desktop's keyboard is a real one.
@@ -355,8 +353,7 @@ void ErrorBox(TApplication& application, const std::string& text) noexcept {
     QWidget* owner = main ? WidgetOf(*main) : nullptr;
     if (owner && !owner->isVisible()) owner = nullptr;
     QMessageBox box(QMessageBox::Critical, ToQString(application.Title()), ToQString(text),
-                    QMessageBox::Ok,
-                    owner);
+                    QMessageBox::Ok, owner);
     // Without a window manager nobody else gives the box the keyboard.
     QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
     box.exec();

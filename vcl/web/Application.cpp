@@ -30,9 +30,6 @@ void Run(TApplication& application) {
   PageSetReady();
 }
 
-// The page runs its events itself, and none can be run from inside one.
-void ProcessMessages(TApplication&) {}
-
 // Only the page's closing ends the program.
 void QuitLoop() {}
 

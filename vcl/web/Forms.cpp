@@ -137,9 +137,7 @@ void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
 
 // The primary pointer is a finger, and nothing hovers: a phone's or a
 // tablet's screen, whose keyboard comes up for a focused box.
-bool Backend::OnScreenKeyboard() {
-  return PageMatchesMedia("(hover: none) and (pointer: coarse)");
-}
+bool Backend::OnScreenKeyboard() { return PageMatchesMedia("(hover: none) and (pointer: coarse)"); }
 
 void FitForm(TForm& form) {
   const TElement element = ElementOf(form);

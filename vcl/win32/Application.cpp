@@ -78,17 +78,16 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 void DestroyApplicationWindow(void* window) { DestroyOwnWindow(static_cast<HWND>(window)); }
 
-// One message of a loop of ours: the form's keys first, then the window's own.
+}  // namespace
+
 void Dispatch(MSG& message) {
-  Screen(message);
+  DropForged(message);
   bool handled = false;
-  Application->Guard([&] { handled = IsFormKey(message); });
+  Application->Guard([&] { handled = AnswerFormKey(message); });
   if (handled) return;
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }
-
-}  // namespace
 
 namespace Backend {
 
@@ -159,18 +158,6 @@ void Run(TApplication& application) {
     }
   }
   application.DestroyComponents();
-}
-
-void ProcessMessages(TApplication& application) {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      if (!application.Terminated()) continue;                         // another program's
-      PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
-      return;
-    }
-    Dispatch(message);
-  }
 }
 
 void QuitLoop() { PostQuitMessage(0); }

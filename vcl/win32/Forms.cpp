@@ -113,11 +113,11 @@ TScreenFont CreateScreenFont(TForm& form) {
   const TFont& description = form.Font();
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  HFONT font = CreateFontW(
-      ScaleValue(description.Height(), dpi, form.PixelsPerInch()), 0, 0, 0,
-      description.Bold() ? FW_BOLD : FW_NORMAL, description.Italic(), description.Underline(),
-      description.StrikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-      DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(description.Name()).c_str());
+  HFONT font = CreateFontW(ScaleValue(description.Height(), dpi, form.PixelsPerInch()), 0, 0, 0,
+                           description.Bold() ? FW_BOLD : FW_NORMAL, description.Italic(),
+                           description.Underline(), description.StrikeOut(), DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, Widen(description.Name()).c_str());
   TEXTMETRICW metrics{};
   if (font) {
     HGDIOBJ previous = SelectObject(screen, font);
@@ -163,7 +163,7 @@ void Announce(TForm& form, const std::string&) {
 
 }  // namespace Backend
 
-bool IsFormKey(const MSG& message) {
+bool AnswerFormKey(const MSG& message) {
   if (message.message == WM_SYSKEYDOWN) LastKeyDown = static_cast<UINT>(message.wParam);
   if (message.message != WM_KEYDOWN && message.message != WM_CHAR &&
       message.message != WM_SYSCHAR) {

@@ -1,7 +1,7 @@
 // A backend with no platform under it, for the rules that live in the core:
 // a window is a record of its control, the focus one pointer, and what the
 // platform would have done is logged for the tests to read.
-#include "tests/vcl/core/HeadlessBackend.h"
+#include "vcl/headless/Backend.h"
 
 #include "vcl/core/Backend.h"
 #include "vcl/core/ExtCtrls.h"
@@ -48,7 +48,6 @@ std::string ExecutablePath() { return "/usr/bin/dice"; }
 std::string ResourceText(std::string_view) { return {}; }
 void Initialize(TApplication&) {}
 void Run(TApplication&) {}
-void ProcessMessages(TApplication&) {}
 void QuitLoop() {}
 void Minimize(TApplication&) {}
 void Restore(TApplication&) {}

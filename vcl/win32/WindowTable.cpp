@@ -127,7 +127,7 @@ bool IsForgedLifecycle(HWND window, UINT message) {
   return !Creating.Holds(window) && !IsDestroying(window);
 }
 
-void Screen(MSG& message) {
+void DropForged(MSG& message) {
   switch (message.message) {
     case WM_TIMER:
       // DispatchMessage would call its lParam as a function: ours have
@@ -151,7 +151,7 @@ void Screen(MSG& message) {
 namespace {
 
 LRESULT CALLBACK ScreenMessage(int code, WPARAM removing, LPARAM lParam) {
-  if (code == HC_ACTION && removing == PM_REMOVE) Screen(*reinterpret_cast<MSG*>(lParam));
+  if (code == HC_ACTION && removing == PM_REMOVE) DropForged(*reinterpret_cast<MSG*>(lParam));
   return CallNextHookEx(nullptr, code, removing, lParam);
 }
 
