@@ -116,10 +116,6 @@ bool TForm::ClickDefaultButton() {
   return true;
 }
 
-namespace {
-char32_t Upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
-}  // namespace
-
 bool IsLatinLetter(char32_t c) {
   return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
          (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
@@ -137,7 +133,7 @@ bool TForm::Accelerate(char32_t key) {
       target = label->FocusControl();
     }
     if (!accelerator || !target || !target->CanFocus()) continue;
-    if (Upper(static_cast<unsigned char>(accelerator)) != Upper(key)) continue;
+    if (AsciiUpper(char32_t{static_cast<unsigned char>(accelerator)}) != AsciiUpper(key)) continue;
     if (auto* button = dynamic_cast<TButton*>(target)) {
       button->Click();
     } else {
@@ -193,9 +189,7 @@ void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
   try {
     form.FFormClass = members.ClassName;
     std::string resource(members.ClassName);
-    for (char& c : resource) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : resource) c = AsciiUpper(c);
     ReadForm(ResourceText(resource), resource, form, members);
     // The layout is scaled by the text height of the font on this screen
     // against the one that it was made for; the form's own size is not.

@@ -4,6 +4,7 @@
 
 #include "vcl/core/Backend.h"
 #include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 namespace {
@@ -52,8 +53,7 @@ void CreateButtonWindow(TButton& control, THandle parent) {
   ShowCaption(button, control.Caption());
   // The form answers the accelerator itself; the page says which key it is.
   if (const char key = control.Accelerator()) {
-    const char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
-    PageSetAttribute(button, "aria-keyshortcuts", (std::string("Alt+") + upper).c_str());
+    PageSetAttribute(button, "aria-keyshortcuts", (std::string("Alt+") + AsciiUpper(key)).c_str());
   }
   if (control.Default()) PageAddClass(button, "default");
   // A click by mouse, tap, Space or assistive technology, however it came.
