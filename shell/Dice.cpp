@@ -1,5 +1,5 @@
 #include "shell/Unit1.h"
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 int main() {
   Application->Initialize();

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "vcl/Classes.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Classes.h"
+#include "vcl/core/ExtCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
 
 // The main window: two labelled die boxes, the Start button and the roll
 // timer, laid out and bound by its form description (Unit1.form).

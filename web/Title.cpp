@@ -2,7 +2,7 @@
 // rule: the name that the web app manifest gives the installed page.
 #include <cstdio>
 
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

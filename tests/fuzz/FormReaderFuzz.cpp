@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "tests/vcl/core/TestComponents.h"
-#include "vcl/FormReader.h"
+#include "vcl/core/FormReader.h"
 
 namespace {
 

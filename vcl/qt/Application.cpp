@@ -20,8 +20,9 @@
 #include <system_error>
 #include <vector>
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/qt/Backend.h"
 
 namespace {
@@ -223,13 +224,15 @@ bool HasRuntimeFolder() {
 
 }  // namespace
 
-std::string TApplication::ExecutablePath() {
+namespace Backend {
+
+std::string ExecutablePath() {
   std::error_code error;
   const std::filesystem::path path = std::filesystem::read_symlink("/proc/self/exe", error);
   return error ? std::string("Dice") : path.string();
 }
 
-std::string TApplication::ResourceText(std::string_view name) {
+std::string ResourceText(std::string_view name) {
   QFile file(":/" + ToQString(name));
   if (!file.open(QIODevice::ReadOnly))
     throw Exception("Resource " + std::string(name) + " not found");
@@ -237,7 +240,7 @@ std::string TApplication::ResourceText(std::string_view name) {
   return std::string(data.constData(), static_cast<std::size_t>(data.size()));
 }
 
-void TApplication::InitializePlatform() {
+void Initialize(TApplication& application) {
   ProgramPath = ExecutablePath();
   Arguments[0] = ProgramPath.data();
   // The layout scales by the text height at the screen's dpi, the form's
@@ -274,7 +277,7 @@ void TApplication::InitializePlatform() {
     qputenv("TMPDIR", "/dev/null");
   }
   const QtMessageHandler previous = qInstallMessageHandler(HoldMessage);
-  auto* application = new QApplication(ArgumentCount, Arguments);
+  auto* toolkit = new QApplication(ArgumentCount, Arguments);
   qInstallMessageHandler(previous);
   if (!runtimeFolder) {
     if (temporarySet) {
@@ -308,48 +311,49 @@ void TApplication::InitializePlatform() {
   DisplayGoneLine = std::filesystem::path(ProgramPath).filename().string() + ": the display '" +
                     DisplayName() + "' went away\n";
   std::atexit(EndIfTheLoopRuns);  // before the application object's own end
-  FHandle = TOwnedHandle(application, DestroyToolkit);
+  application.SetHandle(TOwnedHandle(toolkit, DestroyToolkit));
   QApplication::setQuitOnLastWindowClosed(false);  // the main form's closing decides
   const QIcon icon = WindowIcon();
   if (!icon.isNull()) QApplication::setWindowIcon(icon);
-  application->installEventFilter(new TEventFilter(application));
+  toolkit->installEventFilter(new TEventFilter(toolkit));
 }
 
-void TApplication::Run() {
-  if (FMainForm && !FTerminated) {
-    FMainForm->Show();
+void Run(TApplication& application) {
+  if (application.MainForm() && !application.Terminated()) {
+    application.MainForm()->Show();
     LoopRunning = true;
     QApplication::exec();
     LoopRunning = false;
   }
-  DestroyComponents();
-  FHandle.reset();  // before the toolkit's own statics go at exit
+  application.DestroyComponents();
+  application.SetHandle({nullptr, nullptr});  // before the toolkit's own statics go at exit
 }
 
-void TApplication::ProcessMessages() { QCoreApplication::processEvents(); }
-
-void TApplication::QuitLoop() { QCoreApplication::exit(0); }
+void QuitLoop() { QCoreApplication::exit(0); }
 
 // The desktop's keyboard is a real one.
-bool TApplication::OnScreenKeyboard() { return false; }
+bool OnScreenKeyboard() { return false; }
 
-void TApplication::Minimize() {
-  if (QWidget* widget = FMainForm ? WidgetOf(*FMainForm) : nullptr) widget->showMinimized();
+void Minimize(TApplication& application) {
+  TForm* main = application.MainForm();
+  if (QWidget* widget = main ? WidgetOf(*main) : nullptr) widget->showMinimized();
 }
 
-void TApplication::Restore() {
-  if (QWidget* widget = FMainForm ? WidgetOf(*FMainForm) : nullptr) {
+void Restore(TApplication& application) {
+  TForm* main = application.MainForm();
+  if (QWidget* widget = main ? WidgetOf(*main) : nullptr) {
     widget->showNormal();
     widget->activateWindow();
   }
 }
 
-void TApplication::ErrorBox(const std::string& text) noexcept {
+void ErrorBox(TApplication& application, const std::string& text) noexcept {
   try {
-    QWidget* owner = FMainForm ? WidgetOf(*FMainForm) : nullptr;
+    TForm* main = application.MainForm();
+    QWidget* owner = main ? WidgetOf(*main) : nullptr;
     if (owner && !owner->isVisible()) owner = nullptr;
-    QMessageBox box(QMessageBox::Critical, ToQString(FTitle), ToQString(text), QMessageBox::Ok,
-                    owner);
+    QMessageBox box(QMessageBox::Critical, ToQString(application.Title()), ToQString(text),
+                    QMessageBox::Ok, owner);
     // Without a window manager nobody else gives the box the keyboard.
     QTimer::singleShot(0, &box, [&box] { box.activateWindow(); });
     box.exec();
@@ -357,3 +361,5 @@ void TApplication::ErrorBox(const std::string& text) noexcept {
     // Nothing is left to show it with.
   }
 }
+
+}  // namespace Backend

@@ -19,9 +19,7 @@ inline std::string FromQString(const QString& text) { return text.toUtf8().toStd
 
 // Ties a control to its widget, both ways; the control forgets the widget
 // when the toolkit destroys it.
-struct TBackend {
-  static void SetHandle(TWinControl& control, QWidget* widget);
-};
+void TieWidget(TWinControl& control, QWidget* widget);
 
 TWinControl* ControlOf(const QObject* widget);
 QWidget* WidgetOf(const TWinControl& control);

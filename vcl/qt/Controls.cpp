@@ -1,12 +1,13 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <QtCore/QVariant>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
 #include "vcl/qt/Backend.h"
 
 namespace {
@@ -22,30 +23,32 @@ TWinControl* ControlOf(const QObject* widget) {
 
 QWidget* WidgetOf(const TWinControl& control) { return static_cast<QWidget*>(control.Handle()); }
 
-void TBackend::SetHandle(TWinControl& control, QWidget* widget) {
-  control.FHandle = widget;
+void TieWidget(TWinControl& control, QWidget* widget) {
+  control.SetHandle(widget);
   if (!widget) return;
   widget->setProperty(ControlProperty, QVariant::fromValue(static_cast<void*>(&control)));
-  QObject::connect(widget, &QObject::destroyed, [&control] { control.FHandle = nullptr; });
+  QObject::connect(widget, &QObject::destroyed, [&control] { control.SetHandle(nullptr); });
 }
 
 void AdoptChild(TWinControl& control, QWidget& widget) {
-  TBackend::SetHandle(control, &widget);
+  TieWidget(control, &widget);
   widget.setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
   widget.show();  // with its parent, or now when the parent is already shown
 }
 
 // A label names the control that it labels for screen readers: its buddy.
 // The toolkit's own focus chain follows ours, for whoever walks it.
-void TWinControl::LinkLabels() {
-  for (TControl* child : FControls) {
+namespace Backend {
+
+void LinkLabels(TWinControl& parent) {
+  for (TControl* child : parent.Controls()) {
     auto* label = dynamic_cast<TLabel*>(child);
     if (!label || !label->HandleAllocated() || !label->FocusControl()) continue;
     if (auto* widget = qobject_cast<QLabel*>(WidgetOf(*label))) {
       widget->setBuddy(WidgetOf(*label->FocusControl()));
     }
   }
-  const std::vector<TWinControl*> list = TabList();
+  const std::vector<TWinControl*> list = parent.TabList();
   for (std::size_t i = 1; i < list.size(); ++i) {
     QWidget* before = WidgetOf(*list[i - 1]);
     QWidget* after = WidgetOf(*list[i]);
@@ -53,25 +56,24 @@ void TWinControl::LinkLabels() {
   }
 }
 
-void TWinControl::DestroyHandle() {
-  delete static_cast<QWidget*>(FHandle);  // clears FHandle on the way
-  FHandle = nullptr;
+void DestroyWindow(TWinControl& control) {
+  delete WidgetOf(control);  // unties the control on the way
 }
 
-void TWinControl::BoundsChanged() {
-  QWidget* widget = WidgetOf(*this);
+void PlaceWindow(TWinControl& control) {
+  QWidget* widget = WidgetOf(control);
   if (!widget) return;
   if (widget->isWindow()) {
-    if (auto* form = dynamic_cast<TForm*>(this)) PlaceForm(*form);  // frame included
+    if (auto* form = dynamic_cast<TForm*>(&control)) PlaceForm(*form);  // frame included
     return;
   }
-  widget->setGeometry(Left(), Top(), Width(), Height());
+  widget->setGeometry(control.Left(), control.Top(), control.Width(), control.Height());
 }
 
-void TWinControl::TextChanged() {
-  QWidget* widget = WidgetOf(*this);
+void SetText(TWinControl& control, const std::string& text) {
+  QWidget* widget = WidgetOf(control);
   if (!widget) return;
-  const QString value = ToQString(ControlText());
+  const QString value = ToQString(text);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) {
     edit->setText(value);
   } else if (auto* label = qobject_cast<QLabel*>(widget)) {
@@ -83,24 +85,26 @@ void TWinControl::TextChanged() {
   }
 }
 
-void TWinControl::SetFocus() {
-  if (QWidget* widget = WidgetOf(*this)) widget->setFocus(Qt::OtherFocusReason);
+void SetFocus(TWinControl& control) {
+  if (QWidget* widget = WidgetOf(control)) widget->setFocus(Qt::OtherFocusReason);
 }
 
-bool TWinControl::CanFocus() const {
-  QWidget* widget = WidgetOf(*this);
+bool CanFocus(const TWinControl& control) {
+  QWidget* widget = WidgetOf(control);
   return widget && widget->isEnabled() && widget->isVisible();
 }
 
-bool TWinControl::Focused() const {
-  QWidget* widget = WidgetOf(*this);
+bool Focused(const TWinControl& control) {
+  QWidget* widget = WidgetOf(control);
   return widget && widget->hasFocus();
 }
 
-std::string TWinControl::HandleText() const {
-  QWidget* widget = WidgetOf(*this);
+std::string WindowText(const TWinControl& control) {
+  QWidget* widget = WidgetOf(control);
   if (auto* edit = qobject_cast<QLineEdit*>(widget)) return FromQString(edit->text());
   if (auto* label = qobject_cast<QLabel*>(widget)) return FromQString(label->text());
   if (auto* button = qobject_cast<QAbstractButton*>(widget)) return FromQString(button->text());
   return FromQString(widget->windowTitle());
 }
+
+}  // namespace Backend

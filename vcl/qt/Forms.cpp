@@ -1,4 +1,4 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
@@ -11,7 +11,8 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/StdCtrls.h"
 #include "vcl/qt/Backend.h"
 
 namespace {
@@ -141,26 +142,31 @@ double ScreenDpi(const QScreen& screen) {
 
 }  // namespace
 
-std::int32_t TForm::CreateScreenFont() {
+namespace Backend {
+
+TScreenFont CreateScreenFont(TForm& form) {
+  const TFont& description = form.Font();
   const QScreen* screen = QGuiApplication::primaryScreen();
   const auto dpi = static_cast<std::int32_t>(std::lround(screen ? ScreenDpi(*screen) : 96.0));
-  auto* font = new QFont(ToQString(FFont.Name()));
-  FFontHandle = TOwnedHandle(font, [](void* handle) { delete static_cast<QFont*>(handle); });
-  font->setPixelSize(std::max(1, std::abs(ScaleValue(FFont.Height(), dpi, FPixelsPerInch))));
-  font->setBold(FFont.Bold());
-  font->setItalic(FFont.Italic());
-  font->setUnderline(FFont.Underline());
-  font->setStrikeOut(FFont.StrikeOut());
-  return QFontMetrics(*font).height();
+  auto* font = new QFont(ToQString(description.Name()));
+  TScreenFont made{TOwnedHandle(font, [](void* handle) { delete static_cast<QFont*>(handle); })};
+  font->setPixelSize(
+      std::max(1, std::abs(ScaleValue(description.Height(), dpi, form.PixelsPerInch()))));
+  font->setBold(description.Bold());
+  font->setItalic(description.Italic());
+  font->setUnderline(description.Underline());
+  font->setStrikeOut(description.StrikeOut());
+  made.TextHeight = QFontMetrics(*font).height();
+  return made;
 }
 
-void TForm::CreateWnd() {
+void CreateFormWindow(TForm& form) {
   static const bool factoryInstalled = (QAccessible::installFactory(FormAccessible), true);
   (void)factoryInstalled;
-  auto* widget = new TFormWidget(*this);
-  TBackend::SetHandle(*this, widget);
-  widget->setWindowTitle(ToQString(Caption()));
-  if (auto* font = static_cast<const QFont*>(FontHandle())) widget->setFont(*font);
+  auto* widget = new TFormWidget(form);
+  TieWidget(form, widget);
+  widget->setWindowTitle(ToQString(form.Caption()));
+  if (auto* font = static_cast<const QFont*>(form.FontHandle())) widget->setFont(*font);
   // Where it goes before it is shown: a window manager frames it there, and
   // it is placed again once the frame is known.
   const QRect box = widget->Wanted();
@@ -168,24 +174,26 @@ void TForm::CreateWnd() {
   widget->resize(box.size());
 }
 
-void PlaceForm(TForm& form) {
-  if (auto* widget = dynamic_cast<TFormWidget*>(WidgetOf(form))) widget->PlaceAgain();
-}
-
-void TForm::Show() {
-  HandleNeeded();
-  QWidget* widget = WidgetOf(*this);
+void ShowForm(TForm& form) {
+  form.HandleNeeded();
+  QWidget* widget = WidgetOf(form);
   widget->show();
   widget->raise();
   widget->activateWindow();
 }
 
-void TForm::Announce(const std::string& text) {
-  if (auto* widget = dynamic_cast<TFormWidget*>(WidgetOf(*this))) widget->Announce(ToQString(text));
+void Announce(TForm& form, const std::string& text) {
+  if (auto* widget = dynamic_cast<TFormWidget*>(WidgetOf(form))) widget->Announce(ToQString(text));
 }
 
-void TForm::Hide() {
-  if (QWidget* widget = WidgetOf(*this)) widget->hide();
+void HideForm(TForm& form) {
+  if (QWidget* widget = WidgetOf(form)) widget->hide();
+}
+
+}  // namespace Backend
+
+void PlaceForm(TForm& form) {
+  if (auto* widget = dynamic_cast<TFormWidget*>(WidgetOf(form))) widget->PlaceAgain();
 }
 
 bool TFormWidget::FormEvent(QEvent& event) {

@@ -1,4 +1,4 @@
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
@@ -7,7 +7,8 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
-#include "vcl/Forms.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
 #include "vcl/qt/Backend.h"
 
 namespace {
@@ -42,35 +43,43 @@ class TButtonWidget final : public QPushButton {
 
 }  // namespace
 
-void TLabel::CreateWnd() {
-  auto* label = new QLabel(ToQString(Caption()), static_cast<QWidget*>(ParentHandle()));
+namespace Backend {
+
+void CreateLabelWindow(TLabel& control, THandle parent) {
+  auto* label = new QLabel(ToQString(control.Caption()), static_cast<QWidget*>(parent));
   label->setFocusPolicy(Qt::NoFocus);
   label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-  AdoptChild(*this, *label);
+  AdoptChild(control, *label);
 }
 
-std::int32_t TLabel::CaptionWidth() const {
-  return static_cast<const QLabel*>(static_cast<const QWidget*>(Handle()))->sizeHint().width();
+std::int32_t CaptionWidth(const TLabel& label) {
+  return static_cast<const QLabel*>(static_cast<const QWidget*>(label.Handle()))
+      ->sizeHint()
+      .width();
 }
 
-void TEdit::CreateWnd() {
-  auto* edit = new QLineEdit(ToQString(WindowText()), static_cast<QWidget*>(ParentHandle()));
+void CreateEditWindow(TEdit& control, THandle parent) {
+  auto* edit = new QLineEdit(ToQString(control.WindowText()), static_cast<QWidget*>(parent));
   edit->setCursorPosition(0);
-  AdoptChild(*this, *edit);
+  AdoptChild(control, *edit);
 }
 
-void TEdit::SelectAll() {
-  if (auto* edit = qobject_cast<QLineEdit*>(static_cast<QWidget*>(Handle()))) edit->selectAll();
+void SelectAll(TEdit& control) {
+  if (auto* edit = qobject_cast<QLineEdit*>(static_cast<QWidget*>(control.Handle()))) {
+    edit->selectAll();
+  }
 }
 
-void TButton::CreateWnd() {
+void CreateButtonWindow(TButton& control, THandle parent) {
   // The caption's accelerator stays the button's shortcut, which screen
   // readers tell; the form answers the key itself (the toolkit's shortcuts
   // never fire: see the application's event filter).
-  auto* button = new TButtonWidget(ToQString(Caption()), static_cast<QWidget*>(ParentHandle()));
+  auto* button = new TButtonWidget(ToQString(control.Caption()), static_cast<QWidget*>(parent));
   button->setAutoDefault(false);
-  button->setDefault(Default());
+  button->setDefault(control.Default());
   QObject::connect(button, &QAbstractButton::clicked, button,
-                   [this] { Application->Guard([this] { Click(); }); });
-  AdoptChild(*this, *button);
+                   [&control] { Application->Guard([&control] { control.Click(); }); });
+  AdoptChild(control, *button);
 }
+
+}  // namespace Backend

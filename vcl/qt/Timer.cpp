@@ -1,7 +1,8 @@
 #include <QtCore/QObject>
 #include <QtCore/QTimerEvent>
 
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/ExtCtrls.h"
 #include "vcl/qt/TimerService.h"
 
 TTimerService TimerService;
@@ -36,8 +37,8 @@ void StopTicks(void* receiver) { delete static_cast<TTimerReceiver*>(receiver); 
 
 }  // namespace
 
-TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
-  TOwnedHandle ticks(new TTimerReceiver(*this), StopTicks);
+TOwnedHandle Backend::StartTicks(TTimer& timer, std::uint32_t interval) {
+  TOwnedHandle ticks(new TTimerReceiver(timer), StopTicks);
   const int milliseconds = static_cast<int>(std::min<std::uint32_t>(interval, INT32_MAX));
   if (!static_cast<TTimerReceiver*>(ticks.get())->Start(milliseconds)) {
     return TOwnedHandle(nullptr, nullptr);

@@ -1,43 +1,43 @@
 #include <exception>
 #include <string>
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
-std::string TApplication::ExecutablePath() {
+namespace Backend {
+
+std::string ExecutablePath() {
   // The program's script, as the page named it when it loaded.
   return PageText(PageProgramUrl);
 }
 
-std::string TApplication::ResourceText(std::string_view name) {
+std::string ResourceText(std::string_view name) {
   for (std::size_t i = 0; i < ResourceCount; ++i) {
     if (Resources[i].Name == name) return std::string(Resources[i].Text);
   }
   throw Exception("Resource " + std::string(name) + " not found");
 }
 
-void TApplication::InitializePlatform() {}
+void Initialize(TApplication&) {}
 
-void TApplication::Run() {
+void Run(TApplication& application) {
   // The browser owns the loop: the form is shown, and control goes back to
   // the page, which delivers every event from now on. Nothing is destroyed
   // until the page goes.
-  if (FMainForm && !FTerminated) FMainForm->Show();
+  if (application.MainForm() && !application.Terminated()) application.MainForm()->Show();
   PageSetReady();
 }
 
-// The page runs its events itself, and none can be run from inside one.
-void TApplication::ProcessMessages() {}
-
 // Only the page's closing ends the program.
-void TApplication::QuitLoop() {}
+void QuitLoop() {}
 
-void TApplication::Minimize() {}
+void Minimize(TApplication&) {}
 
-void TApplication::Restore() {}
+void Restore(TApplication&) {}
 
-void TApplication::ErrorBox(const std::string& text) noexcept {
+void ErrorBox(TApplication& application, const std::string& text) noexcept {
   try {
     TElement box = PageElementById("ErrorBox");
     if (!box) {
@@ -57,10 +57,12 @@ void TApplication::ErrorBox(const std::string& text) noexcept {
       PageAppend(box, buttons);
       PageAppend(0, box);
     }
-    PageSetText(PageQuery(box, ".title"), FTitle.c_str());
+    PageSetText(PageQuery(box, ".title"), application.Title().c_str());
     PageSetText(PageQuery(box, ".message"), text.c_str());
     PageShowModal(box);
   } catch (...) {
     // Nothing is left to show it with.
   }
 }
+
+}  // namespace Backend

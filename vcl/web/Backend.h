@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 class TWinControl;
 class TForm;
@@ -68,10 +68,9 @@ std::string PageText(Read read) {
 
 // Ties a control to its element, both ways: the element's id is the
 // control's name, by which an event's target finds its control.
-struct TBackend {
-  static void SetHandle(TWinControl& control, TElement element);
-  static void ClearHandle(TWinControl& control);
-};
+void TieElement(TWinControl& control, TElement element);
+// The element goes from the page, and the control forgets it.
+void UntieElement(TWinControl& control);
 
 // The control's element; 0 when it has none.
 TElement ElementOf(const TWinControl& control);

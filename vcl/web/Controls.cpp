@@ -1,11 +1,12 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <algorithm>
 #include <vector>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 namespace {
@@ -35,16 +36,16 @@ TWinControl* ControlOf(TElement element) {
   return found == Controls.end() ? nullptr : *found;
 }
 
-void TBackend::SetHandle(TWinControl& control, TElement element) {
+void TieElement(TWinControl& control, TElement element) {
   PageSetAttribute(element, "id", control.Name().c_str());
-  control.FHandle = reinterpret_cast<THandle>(static_cast<std::intptr_t>(element));
+  control.SetHandle(reinterpret_cast<THandle>(static_cast<std::intptr_t>(element)));
   Controls.push_back(&control);
 }
 
-void TBackend::ClearHandle(TWinControl& control) {
-  if (!control.FHandle) return;
+void UntieElement(TWinControl& control) {
+  if (!control.HandleAllocated()) return;
   PageRemove(ElementOf(control));
-  control.FHandle = nullptr;
+  control.SetHandle(nullptr);
   std::erase(Controls, &control);
 }
 
@@ -58,7 +59,7 @@ TElement AdoptChild(TWinControl& control, THandle parent, const char* tag) {
   const TElement element = PageCreateElement(tag, control.Name().c_str(), nullptr);
   Place(element, control);
   PageAppend(ElementOf(parent), element);
-  TBackend::SetHandle(control, element);
+  TieElement(control, element);
   return element;
 }
 
@@ -84,48 +85,52 @@ void ShowCaption(TElement element, std::string_view caption) {
 // A label names its control for assistive technology and the browser
 // alike (a click on it focuses the control); the elements follow the tab
 // order in the page, so that the browser's own order is ours.
-void TWinControl::LinkLabels() {
-  const TElement self = ElementOf(*this);
+namespace Backend {
+
+void LinkLabels(TWinControl& parent) {
+  const TElement self = ElementOf(parent);
   if (!self) return;
-  for (TControl* child : FControls) {
+  for (TControl* child : parent.Controls()) {
     auto* label = dynamic_cast<TLabel*>(child);
     if (!label || !label->HandleAllocated() || !label->FocusControl()) continue;
     PageSetAttribute(ElementOf(*label), "for", label->FocusControl()->Name().c_str());
   }
-  for (TWinControl* control : TabList()) {
+  for (TWinControl* control : parent.TabList()) {
     if (control->HandleAllocated()) PageAppend(self, ElementOf(*control));
   }
 }
 
-void TWinControl::DestroyHandle() {
-  for (TControl* child : FControls) {
-    if (auto* windowed = dynamic_cast<TWinControl*>(child)) windowed->DestroyHandle();
+void DestroyWindow(TWinControl& control) {
+  for (TControl* child : control.Controls()) {
+    if (auto* windowed = dynamic_cast<TWinControl*>(child)) DestroyWindow(*windowed);
   }
-  TBackend::ClearHandle(*this);
+  UntieElement(control);
 }
 
-void TWinControl::BoundsChanged() {
-  if (!HandleAllocated()) return;
-  if (auto* form = dynamic_cast<TForm*>(this)) {
+void PlaceWindow(TWinControl& control) {
+  if (!control.HandleAllocated()) return;
+  if (auto* form = dynamic_cast<TForm*>(&control)) {
     FitForm(*form);
     return;
   }
-  Place(ElementOf(*this), *this);
+  Place(ElementOf(control), control);
 }
 
-void TWinControl::TextChanged() {
-  if (!HandleAllocated()) return;
-  const TElement element = ElementOf(*this);
-  if (dynamic_cast<TEdit*>(this)) {
-    PageSetValue(element, ControlText().c_str());
-  } else if (dynamic_cast<TForm*>(this)) {
+void SetText(TWinControl& control, const std::string& text) {
+  if (!control.HandleAllocated()) return;
+  const TElement element = ElementOf(control);
+  if (dynamic_cast<TEdit*>(&control)) {
+    PageSetValue(element, text.c_str());
+  } else if (dynamic_cast<TForm*>(&control)) {
     // The tab's title is the window's title bar.
-    PageSetAttribute(element, "aria-label", ControlText().c_str());
-    PageSetTitle(ControlText().c_str());
+    PageSetAttribute(element, "aria-label", text.c_str());
+    PageSetTitle(text.c_str());
   } else {
-    ShowCaption(element, ControlText());
+    ShowCaption(element, text);
   }
 }
+
+}  // namespace Backend
 
 namespace {
 // What the focus events did while SetFocus gave the focus.
@@ -140,16 +145,18 @@ void EnterControl(TWinControl& control, TFocusCause cause) {
 
 void SelectedWhileFocusing(const TWinControl& edit) { SelectedNow = &edit; }
 
-void TWinControl::SetFocus() {
-  if (!HandleAllocated()) return;
-  const TElement element = ElementOf(*this);
+namespace Backend {
+
+void SetFocus(TWinControl& control) {
+  if (!control.HandleAllocated()) return;
+  const TElement element = ElementOf(control);
   EnteredNow = SelectedNow = nullptr;
   PageFocus(element);
-  if (EnteredNow != this && Focused()) {
+  if (EnteredNow != &control && control.Focused()) {
     // A page whose window is not the active one gets the focus but no event
     // until the window is activated (then one comes, as on the desktop).
-    Entered(TFocusCause::Keyboard);
-  } else if (SelectedNow == this) {
+    control.Entered(TFocusCause::Keyboard);
+  } else if (SelectedNow == &control) {
     // Some browsers put the caret at the end once the focus events are
     // over, undoing the selection that the box made as it got the focus.
     PageSelect(element);
@@ -157,19 +164,23 @@ void TWinControl::SetFocus() {
   EnteredNow = SelectedNow = nullptr;
 }
 
-bool TWinControl::CanFocus() const {
-  if (!HandleAllocated()) return false;
-  return PageCanFocus(ElementOf(*this));
+bool CanFocus(const TWinControl& control) {
+  if (!control.HandleAllocated()) return false;
+  return PageCanFocus(ElementOf(control));
 }
 
-bool TWinControl::Focused() const { return HandleAllocated() && PageFocused() == ElementOf(*this); }
+bool Focused(const TWinControl& control) {
+  return control.HandleAllocated() && PageFocused() == ElementOf(control);
+}
 
-std::string TWinControl::HandleText() const {
+std::string WindowText(const TWinControl& control) {
   // An edit box's text is what the user typed; a caption is as it was set.
-  if (dynamic_cast<const TEdit*>(this)) {
-    const TElement element = ElementOf(*this);
+  if (dynamic_cast<const TEdit*>(&control)) {
+    const TElement element = ElementOf(control);
     return PageText(
         [element](char* buffer, std::size_t size) { return PageValue(element, buffer, size); });
   }
-  return ControlText();
+  return control.ControlText();
 }
+
+}  // namespace Backend

@@ -1,4 +1,4 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <emscripten/html5.h>
 
@@ -7,8 +7,9 @@
 #include <string>
 #include <utility>
 
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 namespace {
@@ -137,9 +138,7 @@ void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
 
 // The primary pointer is a finger, and nothing hovers: a phone's or a
 // tablet's screen, whose keyboard comes up for a focused box.
-bool TApplication::OnScreenKeyboard() {
-  return PageMatchesMedia("(hover: none) and (pointer: coarse)");
-}
+bool Backend::OnScreenKeyboard() { return PageMatchesMedia("(hover: none) and (pointer: coarse)"); }
 
 void FitForm(TForm& form) {
   const TElement element = ElementOf(form);
@@ -152,31 +151,35 @@ void FitForm(TForm& form) {
   PageSetStyleNumber(element, "--fit", scale);
 }
 
-std::int32_t TForm::CreateScreenFont() {
+namespace Backend {
+
+TScreenFont CreateScreenFont(TForm& form) {
+  const TFont& description = form.Font();
   // The page's pixels are the design's 96 dpi pixels, whatever the screen:
   // the browser scales the whole page, so the layout stays as it was made.
   std::string font;
-  if (FFont.Italic()) font += "italic ";
-  if (FFont.Bold()) font += "bold ";
-  font += Pixels(std::max(1, std::abs(ScaleValue(FFont.Height(), 96, FPixelsPerInch))));
+  if (description.Italic()) font += "italic ";
+  if (description.Bold()) font += "bold ";
+  font += Pixels(std::max(1, std::abs(ScaleValue(description.Height(), 96, form.PixelsPerInch()))));
   // The face that the desktop takes for a name that it lacks: the sans-serif.
-  font += " " + Quoted(FFont.Name()) + ", sans-serif";
-  FFontHandle = TOwnedHandle(new std::string(std::move(font)), DeleteFont);
-  return FTextHeight;
+  font += " " + Quoted(description.Name()) + ", sans-serif";
+  return {TOwnedHandle(new std::string(std::move(font)), DeleteFont), form.TextHeight()};
 }
 
-void TForm::CreateWnd() {
-  const TElement element = PageCreateElement("div", Name().c_str(), "form");
+void CreateFormWindow(TForm& form) {
+  const TElement element = PageCreateElement("div", form.Name().c_str(), "form");
   PageSetAttribute(element, "role", "form");
   PageSetFlag(element, "hidden", true);  // until Show
-  if (FontHandle()) PageSetStyle(element, "font", static_cast<std::string*>(FontHandle())->c_str());
+  if (form.FontHandle()) {
+    PageSetStyle(element, "font", static_cast<std::string*>(form.FontHandle())->c_str());
+  }
   std::string decoration;
-  if (FFont.Underline()) decoration += "underline ";
-  if (FFont.StrikeOut()) decoration += "line-through";
+  if (form.Font().Underline()) decoration += "underline ";
+  if (form.Font().StrikeOut()) decoration += "line-through";
   if (!decoration.empty()) PageSetStyle(element, "text-decoration", decoration.c_str());
   // Where assistive technology hears what the program wrote (a polite live
   // region, there before anything is said in it), shown to no one else.
-  const TElement status = PageCreateElement("p", (Name() + "Status").c_str(), "status");
+  const TElement status = PageCreateElement("p", (form.Name() + "Status").c_str(), "status");
   PageSetAttribute(status, "role", "status");
   for (const auto& [property, value] : {std::pair{"position", "absolute"},
                                         {"width", "1px"},
@@ -188,30 +191,32 @@ void TForm::CreateWnd() {
   }
   PageAppend(element, status);
   PageAppend(0, element);
-  TBackend::SetHandle(*this, element);
-  TextChanged();
-  FitForm(*this);
-  const std::string selector = "#" + Name();
-  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, false, KeyDown);
-  emscripten_set_focusin_callback(selector.c_str(), this, false, FocusIn);
-  emscripten_set_mousedown_callback(selector.c_str(), this, true, PointerPressed);
-  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, this, true, PointerPressed);
-  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, this, false, Resized);
+  TieElement(form, element);
+  SetText(form, form.Caption());
+  FitForm(form);
+  const std::string selector = "#" + form.Name();
+  emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &form, false, KeyDown);
+  emscripten_set_focusin_callback(selector.c_str(), &form, false, FocusIn);
+  emscripten_set_mousedown_callback(selector.c_str(), &form, true, PointerPressed);
+  emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &form, true, PointerPressed);
+  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &form, false, Resized);
 }
 
-void TForm::Show() {
-  HandleNeeded();
-  PageSetFlag(ElementOf(*this), "hidden", false);
-  FitForm(*this);
+void ShowForm(TForm& form) {
+  form.HandleNeeded();
+  PageSetFlag(ElementOf(form), "hidden", false);
+  FitForm(form);
   // The focus to the control that had it last, or to the first one.
-  if (TWinControl* target = FocusTarget(); target && !target->Focused()) target->SetFocus();
+  if (TWinControl* target = form.FocusTarget(); target && !target->Focused()) target->SetFocus();
 }
 
-void TForm::Hide() {
-  if (HandleAllocated()) PageSetFlag(ElementOf(*this), "hidden", true);
+void HideForm(TForm& form) {
+  if (form.HandleAllocated()) PageSetFlag(ElementOf(form), "hidden", true);
 }
 
-void TForm::Announce(const std::string& text) {
-  if (const TElement status = PageQuery(ElementOf(*this), ".status"))
+void Announce(TForm& form, const std::string& text) {
+  if (const TElement status = PageQuery(ElementOf(form), ".status"))
     PageSetText(status, text.c_str());
 }
+
+}  // namespace Backend

@@ -1,8 +1,10 @@
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 
 #include <emscripten/html5.h>
 
-#include "vcl/Forms.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/web/Backend.h"
 
 namespace {
@@ -14,20 +16,22 @@ EM_BOOL Clicked(int, const EmscriptenMouseEvent*, void* button) {
 
 }  // namespace
 
-void TLabel::CreateWnd() {
-  const TElement label = AdoptChild(*this, ParentHandle(), "label");
-  ShowCaption(label, Caption());
+namespace Backend {
+
+void CreateLabelWindow(TLabel& control, THandle parent) {
+  const TElement label = AdoptChild(control, parent, "label");
+  ShowCaption(label, control.Caption());
   // Its text cannot be selected, as on the desktop: a double-click that
   // selected a word would keep the browser from giving its box the focus.
   PageSetStyle(label, "-webkit-user-select", "none");
   PageSetStyle(label, "user-select", "none");
 }
 
-std::int32_t TLabel::CaptionWidth() const { return PageContentWidth(ElementOf(*this)); }
+std::int32_t CaptionWidth(const TLabel& label) { return PageContentWidth(ElementOf(label)); }
 
-void TEdit::CreateWnd() {
-  const std::string text = WindowText();  // the element's, once it has one
-  const TElement edit = AdoptChild(*this, ParentHandle(), "input");
+void CreateEditWindow(TEdit& control, THandle parent) {
+  const std::string text = control.WindowText();  // the element's, once it has one
+  const TElement edit = AdoptChild(control, parent, "input");
   PageSetAttribute(edit, "type", "text");
   // A box for whatever the user types, as on the desktop: the browser adds
   // no suggestions, corrections or capitals of its own.
@@ -37,23 +41,24 @@ void TEdit::CreateWnd() {
   PageSetValue(edit, text.c_str());
 }
 
-void TEdit::SelectAll() {
-  if (!HandleAllocated()) return;
-  PageSelect(ElementOf(*this));
-  SelectedWhileFocusing(*this);
+void SelectAll(TEdit& edit) {
+  if (!edit.HandleAllocated()) return;
+  PageSelect(ElementOf(edit));
+  SelectedWhileFocusing(edit);
 }
 
-void TButton::CreateWnd() {
-  const TElement button = AdoptChild(*this, ParentHandle(), "button");
+void CreateButtonWindow(TButton& control, THandle parent) {
+  const TElement button = AdoptChild(control, parent, "button");
   PageSetAttribute(button, "type", "button");
-  ShowCaption(button, Caption());
+  ShowCaption(button, control.Caption());
   // The form answers the accelerator itself; the page says which key it is.
-  if (const char key = Accelerator()) {
-    const char upper = key >= 'a' && key <= 'z' ? static_cast<char>(key - 'a' + 'A') : key;
-    PageSetAttribute(button, "aria-keyshortcuts", (std::string("Alt+") + upper).c_str());
+  if (const char key = control.Accelerator()) {
+    PageSetAttribute(button, "aria-keyshortcuts", (std::string("Alt+") + AsciiUpper(key)).c_str());
   }
-  if (Default()) PageAddClass(button, "default");
+  if (control.Default()) PageAddClass(button, "default");
   // A click by mouse, tap, Space or assistive technology, however it came.
-  const std::string selector = "#" + Name();
-  emscripten_set_click_callback(selector.c_str(), this, false, Clicked);
+  const std::string selector = "#" + control.Name();
+  emscripten_set_click_callback(selector.c_str(), &control, false, Clicked);
 }
+
+}  // namespace Backend

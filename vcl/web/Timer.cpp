@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/ExtCtrls.h"
 #include "vcl/web/Backend.h"
 #include "vcl/web/TimerService.h"
 
@@ -92,11 +93,11 @@ void StopTicks(void* handle) {
 
 }  // namespace
 
-TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
+TOwnedHandle Backend::StartTicks(TTimer& timer, std::uint32_t interval) {
   static const bool watching = emscripten_set_visibilitychange_callback(
                                    nullptr, false, VisibilityChanged) == EMSCRIPTEN_RESULT_SUCCESS;
   static_cast<void>(watching);
-  auto* ticks = new TTicks{this, static_cast<double>(interval),
+  auto* ticks = new TTicks{&timer, static_cast<double>(interval),
                            emscripten_get_now() + static_cast<double>(interval)};
   ticks->Id = (TimerService.Start ? TimerService.Start : emscripten_set_interval)(
       Tick, static_cast<double>(interval), ticks);

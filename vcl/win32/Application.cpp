@@ -1,8 +1,9 @@
 #include <exception>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/win32/Backend.h"
 
 namespace {
@@ -77,19 +78,20 @@ LRESULT CALLBACK ApplicationProc(HWND window, UINT message, WPARAM wParam, LPARA
 
 void DestroyApplicationWindow(void* window) { DestroyOwnWindow(static_cast<HWND>(window)); }
 
-// One message of a loop of ours: the form's keys first, then the window's own.
+}  // namespace
+
 void Dispatch(MSG& message) {
-  Screen(message);
+  DropForged(message);
   bool handled = false;
-  Application->Guard([&] { handled = IsFormKey(message); });
+  Application->Guard([&] { handled = AnswerFormKey(message); });
   if (handled) return;
   TranslateMessage(&message);
   DispatchMessageW(&message);
 }
 
-}  // namespace
+namespace Backend {
 
-std::string TApplication::ExecutablePath() {
+std::string ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {
     const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
@@ -101,7 +103,7 @@ std::string TApplication::ExecutablePath() {
   }
 }
 
-std::string TApplication::ResourceText(std::string_view name) {
+std::string ResourceText(std::string_view name) {
   const std::wstring wide = Widen(name);
   HRSRC resource = FindResourceW(Instance(), wide.c_str(), MAKEINTRESOURCEW(10));  // RT_RCDATA
   HGLOBAL loaded = resource ? LoadResource(Instance(), resource) : nullptr;
@@ -110,38 +112,38 @@ std::string TApplication::ResourceText(std::string_view name) {
   return std::string(static_cast<const char*>(data), SizeofResource(Instance(), resource));
 }
 
-void TApplication::InitializePlatform() {
+void Initialize(TApplication& application) {
   RestrictDllSearch();
   RegisterWindowClass(ApplicationWindowClass, ApplicationProc, ApplicationIcon(), nullptr);
   HWND window;
   {
     TCreating creating;
-    window = CreateWindowExW(0, ApplicationWindowClass, Widen(FTitle).c_str(),
+    window = CreateWindowExW(0, ApplicationWindowClass, Widen(application.Title()).c_str(),
                              WS_POPUP | WS_CAPTION | WS_CLIPSIBLINGS | WS_SYSMENU | WS_MINIMIZEBOX,
                              GetSystemMetrics(SM_CXSCREEN) / 2, GetSystemMetrics(SM_CYSCREEN) / 2,
                              0, 0, nullptr, nullptr, Instance(), nullptr);
   }
   if (!window) RaiseLastError("Cannot create the application window");
-  FHandle = TOwnedHandle(window, DestroyApplicationWindow);
+  application.SetHandle(TOwnedHandle(window, DestroyApplicationWindow));
 }
 
-void TApplication::Run() {
-  if (FMainForm && !FTerminated) {
-    HWND application = static_cast<HWND>(Handle());
-    HWND main = static_cast<HWND>(FMainForm->Handle());
+void Run(TApplication& application) {
+  if (application.MainForm() && !application.Terminated()) {
+    HWND owner = static_cast<HWND>(application.Handle());
+    HWND main = static_cast<HWND>(application.MainForm()->Handle());
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     GetStartupInfoW(&startup);
     const WORD show =
         (startup.dwFlags & STARTF_USESHOWWINDOW) ? startup.wShowWindow : SW_SHOWNORMAL;
     if (show == SW_SHOWMINNOACTIVE) {
-      ShowWindow(application, SW_SHOWMINNOACTIVE);  // the form waits for Restore
+      ShowWindow(owner, SW_SHOWMINNOACTIVE);  // the form waits for Restore
     } else {
       // The form first, painted at once: what the user waits for. Its
       // owner's taskbar button comes right after, before any message.
       ShowWindow(main, show == SW_SHOWMAXIMIZED ? SW_SHOWMAXIMIZED : SW_SHOWNORMAL);
       UpdateWindow(main);
-      ShowWindow(application, SW_SHOWNOACTIVATE);
+      ShowWindow(owner, SW_SHOWNOACTIVATE);
     }
 
     // Any program can post a WM_QUIT: only the one that Terminate posts
@@ -150,52 +152,42 @@ void TApplication::Run() {
     for (BOOL got; (got = GetMessageW(&message, nullptr, 0, 0)) != -1;) {
       if (got) {
         Dispatch(message);
-      } else if (FTerminated) {
+      } else if (application.Terminated()) {
         break;
       }
     }
   }
-  DestroyComponents();
+  application.DestroyComponents();
 }
 
-void TApplication::ProcessMessages() {
-  MSG message;
-  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-    if (message.message == WM_QUIT) {
-      if (!FTerminated) continue;                         // another program's
-      PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
-      return;
-    }
-    Dispatch(message);
-  }
-}
-
-void TApplication::QuitLoop() { PostQuitMessage(0); }
+void QuitLoop() { PostQuitMessage(0); }
 
 // The desktop's keyboard is a real one.
-bool TApplication::OnScreenKeyboard() { return false; }
+bool OnScreenKeyboard() { return false; }
 
-void TApplication::Minimize() {
-  if (FMainForm && FMainForm->HandleAllocated()) {
-    ShowWindow(static_cast<HWND>(FMainForm->Handle()), SW_HIDE);
+void Minimize(TApplication& application) {
+  if (application.MainForm() && application.MainForm()->HandleAllocated()) {
+    ShowWindow(static_cast<HWND>(application.MainForm()->Handle()), SW_HIDE);
   }
-  ShowWindow(static_cast<HWND>(Handle()), SW_MINIMIZE);
+  ShowWindow(static_cast<HWND>(application.Handle()), SW_MINIMIZE);
 }
 
-void TApplication::Restore() {
-  ShowWindow(static_cast<HWND>(Handle()), SW_RESTORE);
-  if (FMainForm && FMainForm->HandleAllocated()) {
-    HWND main = static_cast<HWND>(FMainForm->Handle());
+void Restore(TApplication& application) {
+  ShowWindow(static_cast<HWND>(application.Handle()), SW_RESTORE);
+  if (application.MainForm() && application.MainForm()->HandleAllocated()) {
+    HWND main = static_cast<HWND>(application.MainForm()->Handle());
     ShowWindow(main, SW_SHOW);
     SetForegroundWindow(main);
   }
 }
 
-void TApplication::ErrorBox(const std::string& text) noexcept {
-  HWND owner = FMainForm && FMainForm->HandleAllocated() &&
-                       IsWindowVisible(static_cast<HWND>(FMainForm->Handle()))
-                   ? static_cast<HWND>(FMainForm->Handle())
-                   : static_cast<HWND>(Handle());
+void ErrorBox(TApplication& application, const std::string& text) noexcept {
+  HWND owner = application.MainForm() && application.MainForm()->HandleAllocated() &&
+                       IsWindowVisible(static_cast<HWND>(application.MainForm()->Handle()))
+                   ? static_cast<HWND>(application.MainForm()->Handle())
+                   : static_cast<HWND>(application.Handle());
   TSystemLoop loop;
-  MessageBoxW(owner, Widen(text).c_str(), Widen(FTitle).c_str(), MB_OK | MB_ICONERROR);
+  MessageBoxW(owner, Widen(text).c_str(), Widen(application.Title()).c_str(), MB_OK | MB_ICONERROR);
 }
+
+}  // namespace Backend

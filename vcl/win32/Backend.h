@@ -14,12 +14,6 @@
 class TWinControl;
 class TForm;
 
-// Ties a control to its window and unties it: the one writer of a control's
-// handle.
-struct TBackend {
-  static void SetHandle(TWinControl& control, HWND window);
-};
-
 // The library's windows, in a table of its own. A window's user data or
 // properties would do as well, but any program on the desktop can read and
 // write those: a handle from outside is only a claim, checked here.
@@ -63,7 +57,10 @@ void CreateChildWindow(TWinControl& control, HWND parent, const wchar_t* windowC
                        DWORD exStyle);
 
 // A key that the form answers before its focused control: true when it acted.
-bool IsFormKey(const MSG& message);
+bool AnswerFormKey(const MSG& message);
+// One message of a loop of ours: screened, the form's keys first, then the
+// window's own.
+void Dispatch(MSG& message);
 
 // Registers one of our window classes once.
 void RegisterWindowClass(const wchar_t* name, WNDPROC procedure, HICON icon, HBRUSH background);
@@ -75,7 +72,7 @@ void RestrictDllSearch();
 // a callback, a creation or destruction message, a paint with a device
 // context, a print message. Every loop of ours screens each message that it
 // takes from the queue.
-void Screen(MSG& message);
+void DropForged(MSG& message);
 // Held while the system may run a loop of its own on our thread (a menu, a
 // move or a size, a message box): a hook screens that loop's messages
 // meanwhile. One on the thread for good would cost each message two more

@@ -1,10 +1,11 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 #include "vcl/win32/Backend.h"
 
 namespace {
@@ -118,8 +119,10 @@ HICON ApplicationIcon() {
 
 // A screen reader names a control by the static text just before it in
 // z-order: each label goes right before the control that it labels.
-void TWinControl::LinkLabels() {
-  for (TControl* child : FControls) {
+namespace Backend {
+
+void LinkLabels(TWinControl& parent) {
+  for (TControl* child : parent.Controls()) {
     auto* label = dynamic_cast<TLabel*>(child);
     if (!label || !label->FocusControl() || !label->FocusControl()->HandleAllocated()) continue;
     auto target = static_cast<HWND>(label->FocusControl()->Handle());
@@ -130,36 +133,42 @@ void TWinControl::LinkLabels() {
   }
 }
 
-void TWinControl::DestroyHandle() {
-  if (FHandle) DestroyOwnWindow(static_cast<HWND>(FHandle));  // clears FHandle on the way
-  FHandle = nullptr;
+void DestroyWindow(TWinControl& control) {
+  // Unties the control on the way.
+  if (control.HandleAllocated()) DestroyOwnWindow(static_cast<HWND>(control.Handle()));
 }
 
-void TWinControl::BoundsChanged() {
-  if (!FHandle) return;
-  SetWindowPos(static_cast<HWND>(FHandle), nullptr, Left(), Top(), Width(), Height(),
-               SWP_NOZORDER | SWP_NOACTIVATE);
+void PlaceWindow(TWinControl& control) {
+  if (!control.HandleAllocated()) return;
+  SetWindowPos(static_cast<HWND>(control.Handle()), nullptr, control.Left(), control.Top(),
+               control.Width(), control.Height(), SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
-void TWinControl::TextChanged() {
-  if (FHandle) SetWindowTextW(static_cast<HWND>(FHandle), Widen(ControlText()).c_str());
+void SetText(TWinControl& control, const std::string& text) {
+  if (control.HandleAllocated()) {
+    SetWindowTextW(static_cast<HWND>(control.Handle()), Widen(text).c_str());
+  }
 }
 
-void TWinControl::SetFocus() {
-  if (FHandle) ::SetFocus(static_cast<HWND>(FHandle));
+void SetFocus(TWinControl& control) {
+  if (control.HandleAllocated()) ::SetFocus(static_cast<HWND>(control.Handle()));
 }
 
-bool TWinControl::Focused() const { return FHandle && GetFocus() == FHandle; }
+bool Focused(const TWinControl& control) {
+  return control.HandleAllocated() && GetFocus() == control.Handle();
+}
 
-bool TWinControl::CanFocus() const {
-  auto window = static_cast<HWND>(FHandle);
+bool CanFocus(const TWinControl& control) {
+  auto window = static_cast<HWND>(control.Handle());
   return window && IsWindowEnabled(window) && IsWindowVisible(window);
 }
 
-std::string TWinControl::HandleText() const {
-  auto window = static_cast<HWND>(FHandle);
+std::string WindowText(const TWinControl& control) {
+  auto window = static_cast<HWND>(control.Handle());
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
   text.resize(
       static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return Narrow(text);
 }
+
+}  // namespace Backend

@@ -1,8 +1,9 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <string_view>
 
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/StdCtrls.h"
 #include "vcl/win32/Backend.h"
 
 namespace {
@@ -106,14 +107,17 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 }  // namespace
 
-std::int32_t TForm::CreateScreenFont() {
+namespace Backend {
+
+TScreenFont CreateScreenFont(TForm& form) {
+  const TFont& description = form.Font();
   HDC screen = GetDC(nullptr);
   const int dpi = GetDeviceCaps(screen, LOGPIXELSY);
-  HFONT font =
-      CreateFontW(ScaleValue(FFont.Height(), dpi, FPixelsPerInch), 0, 0, 0,
-                  FFont.Bold() ? FW_BOLD : FW_NORMAL, FFont.Italic(), FFont.Underline(),
-                  FFont.StrikeOut(), DEFAULT_CHARSET, OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS,
-                  DEFAULT_QUALITY, DEFAULT_PITCH | FF_DONTCARE, Widen(FFont.Name()).c_str());
+  HFONT font = CreateFontW(ScaleValue(description.Height(), dpi, form.PixelsPerInch()), 0, 0, 0,
+                           description.Bold() ? FW_BOLD : FW_NORMAL, description.Italic(),
+                           description.Underline(), description.StrikeOut(), DEFAULT_CHARSET,
+                           OUT_DEFAULT_PRECIS, CLIP_DEFAULT_PRECIS, DEFAULT_QUALITY,
+                           DEFAULT_PITCH | FF_DONTCARE, Widen(description.Name()).c_str());
   TEXTMETRICW metrics{};
   if (font) {
     HGDIOBJ previous = SelectObject(screen, font);
@@ -121,42 +125,45 @@ std::int32_t TForm::CreateScreenFont() {
     SelectObject(screen, previous);
   }
   ReleaseDC(nullptr, screen);
-  if (!font) RaiseLastError("Cannot create the font of '" + Name() + "'");
-  FFontHandle = TOwnedHandle(font, [](void* handle) { DeleteObject(static_cast<HFONT>(handle)); });
-  return metrics.tmHeight;
+  if (!font) RaiseLastError("Cannot create the font of '" + form.Name() + "'");
+  return {TOwnedHandle(font, [](void* handle) { DeleteObject(static_cast<HFONT>(handle)); }),
+          metrics.tmHeight};
 }
 
-void TForm::CreateWnd() {
-  const std::wstring windowClass = Widen(FFormClass.empty() ? ClassName : FFormClass);
+void CreateFormWindow(TForm& form) {
+  const std::wstring windowClass =
+      Widen(form.FormClass().empty() ? TForm::ClassName : form.FormClass());
   RegisterWindowClass(windowClass.c_str(), FormProc, ApplicationIcon(),
                       reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1));
   HWND window;
   {
-    TCreating creating(this);
-    window =
-        CreateWindowExW(0, windowClass.c_str(), Widen(Caption()).c_str(),
-                        WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, Left(), Top(), Width(), Height(),
-                        static_cast<HWND>(Application->Handle()), nullptr, Instance(), nullptr);
+    TCreating creating(&form);
+    window = CreateWindowExW(0, windowClass.c_str(), Widen(form.Caption()).c_str(),
+                             WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, form.Left(), form.Top(),
+                             form.Width(), form.Height(), static_cast<HWND>(Application->Handle()),
+                             nullptr, Instance(), nullptr);
   }
-  if (!window) RaiseLastError("Cannot create the window of '" + Name() + "'");
-  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle()), FALSE);
+  if (!window) RaiseLastError("Cannot create the window of '" + form.Name() + "'");
+  SendMessageW(window, WM_SETFONT, reinterpret_cast<WPARAM>(form.FontHandle()), FALSE);
 }
 
-void TForm::Show() {
-  HandleNeeded();
-  ShowWindow(static_cast<HWND>(Handle()), SW_SHOW);
+void ShowForm(TForm& form) {
+  form.HandleNeeded();
+  ShowWindow(static_cast<HWND>(form.Handle()), SW_SHOW);
 }
 
-void TForm::Hide() { ShowWindow(static_cast<HWND>(Handle()), SW_HIDE); }
+void HideForm(TForm& form) { ShowWindow(static_cast<HWND>(form.Handle()), SW_HIDE); }
 
 // Screen readers speak a live region's change by reading it again: the
 // form's client area holds the labelled boxes, and the focus stays put.
-void TForm::Announce(const std::string&) {
-  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, static_cast<HWND>(Handle()), OBJID_CLIENT,
+void Announce(TForm& form, const std::string&) {
+  NotifyWinEvent(EVENT_OBJECT_LIVEREGIONCHANGED, static_cast<HWND>(form.Handle()), OBJID_CLIENT,
                  CHILDID_SELF);
 }
 
-bool IsFormKey(const MSG& message) {
+}  // namespace Backend
+
+bool AnswerFormKey(const MSG& message) {
   if (message.message == WM_SYSKEYDOWN) LastKeyDown = static_cast<UINT>(message.wParam);
   if (message.message != WM_KEYDOWN && message.message != WM_CHAR &&
       message.message != WM_SYSCHAR) {

@@ -1,7 +1,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/ExtCtrls.h"
 #include "vcl/win32/Backend.h"
 #include "vcl/win32/TimerService.h"
 
@@ -73,7 +74,7 @@ void StopTicks(void* running) {
 
 }  // namespace
 
-TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
+TOwnedHandle Backend::StartTicks(TTimer& timer, std::uint32_t interval) {
   RegisterWindowClass(TimerWindowClass, TimerWindowProc, nullptr, nullptr);
   HWND window;
   {
@@ -82,7 +83,7 @@ TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
                              Instance(), nullptr);
   }
   if (!window) RaiseLastError("Cannot create a timer's window");
-  TOwnedHandle ticks(new TTicks{window, this, interval, GetTickCount()}, StopTicks);
+  TOwnedHandle ticks(new TTicks{window, &timer, interval, GetTickCount()}, StopTicks);
   Running.push_back(static_cast<TTicks*>(ticks.get()));
   if (!(TimerService.Set ? TimerService.Set : ::SetTimer)(window, TimerId, interval, nullptr)) {
     return TOwnedHandle(nullptr, nullptr);  // the window goes with ticks

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "tests/vcl/core/TestComponents.h"
-#include "vcl/Classes.h"
+#include "vcl/core/Classes.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "tests/vcl/core/TestComponents.h"
-#include "vcl/FormReader.h"
+#include "vcl/core/FormReader.h"
 
 namespace {
 

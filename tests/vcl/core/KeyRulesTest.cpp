@@ -10,10 +10,10 @@
 #include <ostream>
 #include <string>
 
-#include "tests/vcl/core/HeadlessBackend.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/ExtCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/headless/Backend.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 #include <ostream>
 #include <string>
 
-#include "tests/vcl/core/HeadlessBackend.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/headless/Backend.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <array>
 #include <initializer_list>
 
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 namespace test_vcl {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "vcl/Classes.h"
+#include "vcl/core/Classes.h"
 
 namespace test_vcl {
 

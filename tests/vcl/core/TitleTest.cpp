@@ -6,7 +6,7 @@
 
 #include <ostream>
 
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 namespace {
 

@@ -21,7 +21,15 @@ void Send(std::vector<INPUT> inputs) {
 bool PumpUntil(const std::function<bool()>& done, milliseconds timeout) {
   const auto end = Clock::now() + timeout;
   for (;;) {
-    Application->ProcessMessages();
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+      if (message.message == WM_QUIT) {
+        if (!Application->Terminated()) continue;           // another program's
+        PostQuitMessage(static_cast<int>(message.wParam));  // for the loop that ends on it
+        break;
+      }
+      Dispatch(message);
+    }
     if (done()) return true;
     const auto now = Clock::now();
     if (now >= end) return false;

@@ -14,6 +14,7 @@
 
 #include "tests/support/Text.h"
 #include "tests/vcl/win32/TestForm.h"
+#include "vcl/win32/Backend.h"
 #include "vcl/win32/TimerService.h"
 #include "vcl/win32/Unicode.h"
 

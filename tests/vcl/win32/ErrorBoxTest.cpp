@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "tests/vcl/win32/Desktop.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 namespace test_win32 {
 namespace {

@@ -6,8 +6,8 @@
 #include <map>
 
 #include "tests/vcl/win32/Desktop.h"
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 
 namespace test_win32 {
 namespace {

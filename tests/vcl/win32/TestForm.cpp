@@ -1,6 +1,6 @@
 #include "tests/vcl/win32/TestForm.h"
 
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 namespace {
 

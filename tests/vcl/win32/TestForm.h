@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Classes.h"
-#include "vcl/ExtCtrls.h"
-#include "vcl/Forms.h"
-#include "vcl/StdCtrls.h"
+#include "vcl/core/Classes.h"
+#include "vcl/core/ExtCtrls.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/StdCtrls.h"
 
 // The form that the backend's tests drive: two edit boxes, a default button
 // with an accelerator, a plain button and a timer, from TestForm.form. Its

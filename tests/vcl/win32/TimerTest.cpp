@@ -4,7 +4,7 @@
 #include <chrono>
 
 #include "tests/vcl/win32/Desktop.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 namespace test_win32 {
 namespace {

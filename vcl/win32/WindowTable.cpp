@@ -5,8 +5,8 @@
 #include <iterator>
 #include <vector>
 
-#include "vcl/Controls.h"
-#include "vcl/Forms.h"
+#include "vcl/core/Controls.h"
+#include "vcl/core/Forms.h"
 #include "vcl/win32/Backend.h"
 
 namespace {
@@ -73,11 +73,9 @@ bool IsLifecycle(UINT message) {
 
 }  // namespace
 
-void TBackend::SetHandle(TWinControl& control, HWND window) { control.FHandle = window; }
-
 void AddWindow(HWND window, TWinControl& control, WNDPROC defaultProc) {
   Windows().push_back({window, &control, defaultProc});
-  TBackend::SetHandle(control, window);
+  control.SetHandle(window);  // the one writer of a control's handle, with the next
 }
 
 void RemoveWindow(HWND window) {
@@ -85,7 +83,7 @@ void RemoveWindow(HWND window) {
   const auto found = std::find_if(windows.begin(), windows.end(),
                                   [window](const TWindowEntry& e) { return e.Window == window; });
   if (found == windows.end()) return;
-  TBackend::SetHandle(*found->Control, nullptr);
+  found->Control->SetHandle(nullptr);
   windows.erase(found);
 }
 
@@ -129,7 +127,7 @@ bool IsForgedLifecycle(HWND window, UINT message) {
   return !Creating.Holds(window) && !IsDestroying(window);
 }
 
-void Screen(MSG& message) {
+void DropForged(MSG& message) {
   switch (message.message) {
     case WM_TIMER:
       // DispatchMessage would call its lParam as a function: ours have
@@ -153,7 +151,7 @@ void Screen(MSG& message) {
 namespace {
 
 LRESULT CALLBACK ScreenMessage(int code, WPARAM removing, LPARAM lParam) {
-  if (code == HC_ACTION && removing == PM_REMOVE) Screen(*reinterpret_cast<MSG*>(lParam));
+  if (code == HC_ACTION && removing == PM_REMOVE) DropForged(*reinterpret_cast<MSG*>(lParam));
   return CallNextHookEx(nullptr, code, removing, lParam);
 }
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "vcl/Classes.h"
+#include "vcl/core/Classes.h"
 
 class TWinControl;
 
@@ -44,9 +44,10 @@ class TControl : public TComponent {
 
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
- protected:
   // Caption of a label or button, Text of an edit box, as last set.
   const std::string& ControlText() const { return FText; }
+
+ protected:
   // Writing the text that the control shows now does nothing at all, so
   // that an edit box keeps its caret and selection.
   void SetControlText(const std::string& text);
@@ -77,6 +78,9 @@ class TWinControl : public TControl {
   ~TWinControl() override;
 
   THandle Handle() const { return FHandle; }
+  // The backend ties the control to its platform window, and unties it
+  // (null) when the window goes.
+  void SetHandle(THandle handle) { FHandle = handle; }
   bool HandleAllocated() const { return FHandle != nullptr; }
   // Creates the window now, and those of the children.
   void HandleNeeded();
@@ -91,11 +95,11 @@ class TWinControl : public TControl {
   // The children that take the focus, in tab order.
   std::vector<TWinControl*> TabList() const;
 
-  // Backend: the focus goes to the window.
+  // The focus goes to the window.
   void SetFocus();
-  // Backend: the window has the focus.
+  // The window has the focus.
   bool Focused() const;
-  // Backend: the window is there, shown and enabled.
+  // The window is there, shown and enabled.
   bool CanFocus() const;
   // Called by the backend when the control has got the focus: its form
   // remembers it, to give it back when the form is activated again.
@@ -107,18 +111,18 @@ class TWinControl : public TControl {
   const TPropertyInfo* FindProperty(std::string_view name) const override;
 
  protected:
-  // Backend: makes the platform's window for this control; a class that
+  // Makes the platform's window for this control; a class that
   // has none raises an error naming the control.
   virtual void CreateWnd();
   // The parent's window, made now if need be, for a child's window to go
   // in; an error for a control with no parent.
   THandle ParentHandle() const;
-  // Backend: tells the platform which control each child label names, once
+  // Tells the platform which control each child label names, once
   // every child window exists.
   void LinkLabels();
-  // Backend: destroys the window, and with it those of the children.
+  // Destroys the window, and with it those of the children.
   void DestroyHandle();
-  // Backend: the window's own text.
+  // The window's own text.
   std::string HandleText() const;
   virtual void DoEnter(TFocusCause) {}
   // The control's own window has just been made, its children's not yet.
@@ -133,7 +137,6 @@ class TWinControl : public TControl {
   std::int32_t FTabOrder = -1;
 
   friend class TControl;
-  friend struct TBackend;  // ties the window to the control, and unties it
 };
 
 // Rounds value * multiplier / divisor to the nearest integer, halves away from zero.

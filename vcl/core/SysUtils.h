@@ -28,6 +28,16 @@ class EConvertError : public Exception {
   using Exception::Exception;
 };
 
+// An ASCII letter in the other case; any other character as it is (a UTF-8
+// byte of a longer character too).
+constexpr char32_t AsciiUpper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
+constexpr char AsciiUpper(char c) {
+  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+constexpr char AsciiLower(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
 // The decimal text of a number, without the C library's printf, which
 // would more than double the size of a small program.
 std::string IntToStr(long long value);

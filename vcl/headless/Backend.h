@@ -1,13 +1,13 @@
 #pragma once
 
-// The backend of the rules tests: the library's classes with no platform
-// under them (see HeadlessBackend.cpp).
+// The backend with no platform: the core's classes over nothing, for the
+// core's own rows, which read what the platform was asked (see Backend.cpp).
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 namespace headless {
 

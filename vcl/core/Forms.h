@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/Classes.h"
-#include "vcl/Controls.h"
-#include "vcl/Graphics.h"
+#include "vcl/core/Classes.h"
+#include "vcl/core/Controls.h"
+#include "vcl/core/Graphics.h"
 
 class TButton;
 
@@ -39,6 +39,11 @@ class TForm : public TWinControl {
   std::string Caption() const { return ControlText(); }
   void SetCaption(const std::string& caption) { SetControlText(caption); }
   TFont& Font() { return FFont; }
+  // The screen's dpi that the description was laid out at, and its text height.
+  std::int32_t PixelsPerInch() const { return FPixelsPerInch; }
+  std::int32_t TextHeight() const { return FTextHeight; }
+  // The form's own class name, as its description gives it, or empty.
+  std::string_view FormClass() const { return FFormClass; }
   void SetPixelsPerInch(std::int32_t value) { FPixelsPerInch = value; }
   void SetTextHeight(std::int32_t value) { FTextHeight = value; }
 
@@ -68,9 +73,9 @@ class TForm : public TWinControl {
   // after its label's caption ("Dice#1 4, Dice#2 1").
   void AnnounceBoxes();
 
-  // Backend: the window shown, in front and active.
+  // The window shown, in front and active.
   void Show();
-  // Backend: the window hidden.
+  // The window hidden.
   void Hide();
   // The main form's closing ends the program; another form is hidden.
   void Close();
@@ -84,10 +89,10 @@ class TForm : public TWinControl {
   void CreateWnd() override;
 
  private:
-  // Backend: the platform's font for the description's font on this
+  // The platform's font for the description's font on this
   // screen; returns its text height in pixels.
   std::int32_t CreateScreenFont();
-  // Backend: text told to assistive technology as a notice of the form's,
+  // Text told to assistive technology as a notice of the form's,
   // without moving the focus; a screen reader speaks it once.
   void Announce(const std::string& text);
 
@@ -119,14 +124,12 @@ class TApplication : public TComponent {
     reference = form;
     LoadForm(*form, T::Published);
   }
-  // Backend: shows the main form and runs the loop until Terminate.
+  // Shows the main form and runs the loop until Terminate.
   void Run();
-  // Backend: handles the messages waiting now, as Run does, and returns.
-  void ProcessMessages();
   // The loop ends, once back in it; Run after it shows nothing.
   void Terminate();
   bool Terminated() const { return FTerminated; }
-  // Backend: the program shrinks to its taskbar button, and comes back from it.
+  // The program shrinks to its taskbar button, and comes back from it.
   void Minimize();
   void Restore();
 
@@ -149,22 +152,24 @@ class TApplication : public TComponent {
   }
 
   THandle Handle() const { return FHandle.get(); }
+  // The backend's own object of the whole program, if it has one.
+  void SetHandle(TOwnedHandle handle) { FHandle = std::move(handle); }
 
  private:
   friend class TForm;  // a main form that goes tells the application
   void LoadForm(TForm& form, const TPublishedMembers& members);
   void ShowUnknownException() noexcept;
 
-  // Backend: the platform's share of Initialize, and what it knows.
+  // The platform's share of Initialize, and what it knows.
   void InitializePlatform();
   static std::string ExecutablePath();
-  // Backend: the resource of this name compiled into the program.
+  // The resource of this name compiled into the program.
   static std::string ResourceText(std::string_view name);
-  // Backend: the error box itself.
+  // The error box itself.
   void ErrorBox(const std::string& text) noexcept;
-  // Backend: the loop is told to end.
+  // The loop is told to end.
   void QuitLoop();
-  // Backend: typing is done on a keyboard on the screen, which comes up
+  // Typing is done on a keyboard on the screen, which comes up
   // whenever a text box gets the focus (a touch screen with no keyboard).
   static bool OnScreenKeyboard();
 

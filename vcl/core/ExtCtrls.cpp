@@ -1,7 +1,8 @@
-#include "vcl/ExtCtrls.h"
+#include "vcl/core/ExtCtrls.h"
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 
 void TTimer::SetEnabled(bool value) {
   if (value == FEnabled) return;
@@ -54,4 +55,8 @@ const TPropertyInfo* TTimer::FindProperty(std::string_view name) const {
       EventProperty<&TTimer::SetOnTimer>("OnTimer"),
   };
   return FindIn(properties, name);
+}
+
+TOwnedHandle TTimer::StartTicks(std::uint32_t interval) {
+  return Backend::StartTicks(*this, interval);
 }

@@ -2,8 +2,8 @@
 
 #include <cstdint>
 
-#include "vcl/Classes.h"
-#include "vcl/Controls.h"
+#include "vcl/core/Classes.h"
+#include "vcl/core/Controls.h"
 
 // Calls OnTimer every Interval milliseconds while Enabled.
 class TTimer : public TComponent {
@@ -29,7 +29,7 @@ class TTimer : public TComponent {
   // The system's timer runs while Enabled, with an Interval and a handler.
   // Restarts it; raises EOutOfResources when none can be had.
   void UpdateTimer();
-  // Backend: a running system timer that calls Timer every interval
+  // A running system timer that calls Timer every interval
   // milliseconds until the handle goes; an empty handle when the system has
   // none to give.
   TOwnedHandle StartTicks(std::uint32_t interval);

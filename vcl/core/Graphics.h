@@ -4,7 +4,7 @@
 #include <span>
 #include <string>
 
-#include "vcl/Classes.h"
+#include "vcl/core/Classes.h"
 
 // The font of a form and its controls, as its description gives it.
 class TFont : public TPersistent {

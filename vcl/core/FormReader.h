@@ -3,8 +3,8 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/Classes.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Classes.h"
+#include "vcl/core/SysUtils.h"
 
 // A form description that cannot be read: where, and the text found there.
 class EReadError : public Exception {

@@ -1,4 +1,4 @@
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 #include <charconv>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 // A caption beside another control; takes no focus. The control that it
 // labels takes its caption as its accessible name, and its accelerator.
@@ -38,7 +38,7 @@ class TLabel : public TWinControl {
   // From a description, which may name any of the form's components.
   void SetFocusControlComponent(TComponent* component);
   void AdjustSize();
-  // Backend: the width in pixels that the caption takes as the label's
+  // The width in pixels that the caption takes as the label's
   // window draws it, in its font; called only once the window is there.
   std::int32_t CaptionWidth() const;
 
@@ -58,7 +58,7 @@ class TEdit : public TWinControl {
   // Writing what the box already holds does nothing: caret and selection stay.
   void SetText(const std::string& text) { SetControlText(text); }
 
-  // Backend: the whole text selected, the caret at its end.
+  // The whole text selected, the caret at its end.
   void SelectAll();
 
   const TPropertyInfo* FindProperty(std::string_view name) const override;

@@ -1,6 +1,7 @@
-#include "vcl/StdCtrls.h"
+#include "vcl/core/StdCtrls.h"
 
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/SysUtils.h"
 
 const TPropertyInfo* TLabel::FindProperty(std::string_view name) const {
   static const TPropertyInfo properties[] = {
@@ -45,3 +46,9 @@ const TPropertyInfo* TButton::FindProperty(std::string_view name) const {
   const TPropertyInfo* found = FindIn(properties, name);
   return found ? found : TWinControl::FindProperty(name);
 }
+
+void TLabel::CreateWnd() { Backend::CreateLabelWindow(*this, ParentHandle()); }
+std::int32_t TLabel::CaptionWidth() const { return Backend::CaptionWidth(*this); }
+void TEdit::CreateWnd() { Backend::CreateEditWindow(*this, ParentHandle()); }
+void TEdit::SelectAll() { Backend::SelectAll(*this); }
+void TButton::CreateWnd() { Backend::CreateButtonWindow(*this, ParentHandle()); }

@@ -1,4 +1,4 @@
-#include "vcl/FormReader.h"
+#include "vcl/core/FormReader.h"
 
 #include <cassert>
 #include <cstdint>
@@ -11,8 +11,8 @@
 #include <variant>
 #include <vector>
 
-#include "vcl/FormLexer.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/FormLexer.h"
+#include "vcl/core/SysUtils.h"
 
 namespace {
 

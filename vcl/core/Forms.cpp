@@ -1,13 +1,14 @@
-#include "vcl/Forms.h"
+#include "vcl/core/Forms.h"
 
 #include <algorithm>
 #include <cstdlib>
 #include <exception>
 
-#include "vcl/ExtCtrls.h"
-#include "vcl/FormReader.h"
-#include "vcl/StdCtrls.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/ExtCtrls.h"
+#include "vcl/core/FormReader.h"
+#include "vcl/core/StdCtrls.h"
+#include "vcl/core/SysUtils.h"
 
 TForm::~TForm() {
   if (Application->FMainForm == this) Application->FMainForm = nullptr;
@@ -126,10 +127,6 @@ bool TForm::ClickDefaultButton() {
   return true;
 }
 
-namespace {
-char32_t Upper(char32_t c) { return c >= U'a' && c <= U'z' ? c - U'a' + U'A' : c; }
-}  // namespace
-
 bool IsLatinLetter(char32_t c) {
   return (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z') ||
          (c >= 0xC0 && c <= 0x24F && c != 0xD7 && c != 0xF7) || (c >= 0x1E00 && c <= 0x1EFF);
@@ -147,7 +144,7 @@ bool TForm::Accelerate(char32_t key) {
       target = label->FocusControl();
     }
     if (!accelerator || !target || !target->CanFocus()) continue;
-    if (Upper(static_cast<unsigned char>(accelerator)) != Upper(key)) continue;
+    if (AsciiUpper(char32_t{static_cast<unsigned char>(accelerator)}) != AsciiUpper(key)) continue;
     if (auto* button = dynamic_cast<TButton*>(target)) {
       button->Click();
     } else {
@@ -203,9 +200,7 @@ void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
   try {
     form.FFormClass = members.ClassName;
     std::string resource(members.ClassName);
-    for (char& c : resource) {
-      if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-    }
+    for (char& c : resource) c = AsciiUpper(c);
     ReadForm(ResourceText(resource), resource, form, members);
     // The layout is scaled by the text height of the font on this screen
     // against the one that it was made for; the form's own size is not.
@@ -223,3 +218,25 @@ void TApplication::LoadForm(TForm& form, const TPublishedMembers& members) {
     std::exit(EXIT_FAILURE);
   }
 }
+
+std::int32_t TForm::CreateScreenFont() {
+  Backend::TScreenFont font = Backend::CreateScreenFont(*this);
+  FFontHandle = std::move(font.Font);
+  return font.TextHeight;
+}
+void TForm::CreateWnd() { Backend::CreateFormWindow(*this); }
+void TForm::Show() { Backend::ShowForm(*this); }
+void TForm::Hide() { Backend::HideForm(*this); }
+void TForm::Announce(const std::string& text) { Backend::Announce(*this, text); }
+
+void TApplication::InitializePlatform() { Backend::Initialize(*this); }
+std::string TApplication::ExecutablePath() { return Backend::ExecutablePath(); }
+std::string TApplication::ResourceText(std::string_view name) {
+  return Backend::ResourceText(name);
+}
+void TApplication::Run() { Backend::Run(*this); }
+void TApplication::QuitLoop() { Backend::QuitLoop(); }
+void TApplication::Minimize() { Backend::Minimize(*this); }
+void TApplication::Restore() { Backend::Restore(*this); }
+bool TApplication::OnScreenKeyboard() { return Backend::OnScreenKeyboard(); }
+void TApplication::ErrorBox(const std::string& text) noexcept { Backend::ErrorBox(*this, text); }

@@ -1,6 +1,6 @@
-#include "vcl/Graphics.h"
+#include "vcl/core/Graphics.h"
 
-#include "vcl/SysUtils.h"
+#include "vcl/core/SysUtils.h"
 
 // Only the values that a form of ours uses: the default character set and
 // the window-text colour, which is what the controls draw with anyway.

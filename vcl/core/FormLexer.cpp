@@ -1,6 +1,8 @@
-#include "vcl/FormLexer.h"
+#include "vcl/core/FormLexer.h"
 
 #include <cstdint>
+
+#include "vcl/core/SysUtils.h"
 
 namespace {
 
@@ -60,11 +62,7 @@ std::string CharacterText(std::string_view rest, std::size_t& length) {
 bool SameText(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    char x = a[i];
-    char y = b[i];
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
+    if (AsciiLower(a[i]) != AsciiLower(b[i])) return false;
   }
   return true;
 }

@@ -1,9 +1,10 @@
-#include "vcl/Controls.h"
+#include "vcl/core/Controls.h"
 
 #include <algorithm>
 
-#include "vcl/Forms.h"
-#include "vcl/SysUtils.h"
+#include "vcl/core/Backend.h"
+#include "vcl/core/Forms.h"
+#include "vcl/core/SysUtils.h"
 
 std::int32_t ScaleValue(std::int32_t value, std::int32_t multiplier, std::int32_t divisor) {
   const std::int64_t product = std::int64_t{value} * multiplier;
@@ -130,4 +131,21 @@ const TPropertyInfo* TWinControl::FindProperty(std::string_view name) const {
   };
   const TPropertyInfo* found = FindIn(properties, name);
   return found ? found : TControl::FindProperty(name);
+}
+
+// The platform's share, through the backend.
+void TWinControl::SetFocus() { Backend::SetFocus(*this); }
+bool TWinControl::Focused() const { return Backend::Focused(*this); }
+bool TWinControl::CanFocus() const { return Backend::CanFocus(*this); }
+void TWinControl::LinkLabels() { Backend::LinkLabels(*this); }
+void TWinControl::DestroyHandle() {
+  Backend::DestroyWindow(*this);
+  FHandle = nullptr;
+}
+std::string TWinControl::HandleText() const { return Backend::WindowText(*this); }
+void TWinControl::BoundsChanged() {
+  if (FHandle) Backend::PlaceWindow(*this);
+}
+void TWinControl::TextChanged() {
+  if (FHandle) Backend::SetText(*this, ControlText());
 }

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "vcl/FormReader.h"
+#include "vcl/core/FormReader.h"
 
 enum class TokenKind {
   EndOfInput,
