@@ -27,10 +27,10 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/Input.h"
-#include "tests/support/Pairs.h"
-#include "tests/support/Program.h"
-#include "tests/support/Text.h"
+#include "tests/harness/cpp/Input.h"
+#include "tests/harness/cpp/Pairs.h"
+#include "tests/harness/cpp/Program.h"
+#include "tests/harness/cpp/Text.h"
 
 namespace {
 

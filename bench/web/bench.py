@@ -23,7 +23,7 @@ import time
 import urllib.parse
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "web"))
+sys.path.insert(0, os.path.join(HERE, "..", "..", "tests", "harness", "python"))
 from browsers import Chromium, Server, check, wait_for  # noqa: E402
 
 # Finds the first frame that shows both boxes' texts and Start: checked at

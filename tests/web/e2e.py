@@ -21,7 +21,7 @@ import sys
 import time
 import traceback
 
-sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness", "python"))
 import browsers  # noqa: E402
 from browsers import ENGINES, Failure, Server, check, wait_for  # noqa: E402
 from deal import FIRST_ROLL, dealt_pairs, shown  # noqa: E402
