@@ -28,7 +28,6 @@ void PageSetAttribute(TElement element, const char* name, const char* value);
 void PageSetFlag(TElement element, const char* name, bool value);
 void PageAddClass(TElement element, const char* name);
 void PageSetStyle(TElement element, const char* property, const char* value);
-void PageSetStyleNumber(TElement element, const char* property, double value);
 void PagePlace(TElement element, int left, int top, int width, int height);
 void PageSetSize(TElement element, int width, int height);
 void PageSetText(TElement element, const char* text);
@@ -43,10 +42,8 @@ TElement PageFocused();
 int PageKeyFocus(TElement form);
 TElement PageElementAt(int x, int y);  // the program's element there, or 0
 bool PageMatchesMedia(const char* query);
-double PageViewportWidth();
 // The width that the element's content takes, in whole CSS pixels.
 int PageContentWidth(TElement element);
-double PageViewportHeight();
 void PageSetReady();
 void PageShowModal(TElement element);
 std::size_t PageProgramUrl(char* buffer, std::size_t size);
@@ -92,9 +89,9 @@ void SelectedWhileFocusing(const TWinControl& edit);
 // A caption with its accelerator underlined, as the desktop draws it.
 void ShowCaption(TElement element, std::string_view caption);
 
-// The form's element follows the page's size: scaled down, whole, to fit a
-// smaller viewport.
-void FitForm(TForm& form);
+// The form's element is its client area's size; a smaller viewport scrolls,
+// so that zoom enlarges the text.
+void SizeForm(TForm& form);
 
 // The program's resources, compiled into it by its build.
 struct TResource {

@@ -110,7 +110,7 @@ void DestroyWindow(TWinControl& control) {
 void PlaceWindow(TWinControl& control) {
   if (!control.HandleAllocated()) return;
   if (auto* form = dynamic_cast<TForm*>(&control)) {
-    FitForm(*form);
+    SizeForm(*form);
     return;
   }
   Place(ElementOf(control), control);

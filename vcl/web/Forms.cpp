@@ -127,11 +127,6 @@ EM_BOOL KeyDown(int, const EmscriptenKeyboardEvent* event, void* form) {
   return acted;
 }
 
-EM_BOOL Resized(int, const EmscriptenUiEvent*, void* form) {
-  Application->Guard([form] { FitForm(*static_cast<TForm*>(form)); });
-  return false;
-}
-
 void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
 
 }  // namespace
@@ -140,15 +135,10 @@ void DeleteFont(void* font) { delete static_cast<std::string*>(font); }
 // tablet's screen, whose keyboard comes up for a focused box.
 bool Backend::OnScreenKeyboard() { return PageMatchesMedia("(hover: none) and (pointer: coarse)"); }
 
-void FitForm(TForm& form) {
-  const TElement element = ElementOf(form);
-  if (!element) return;
-  const std::int32_t width = ClientWidth(form), height = ClientHeight(form);
-  PageSetSize(element, width, height);
-  // Smaller than the form, the page shows it whole, scaled down: a finger
-  // on a phone cannot scroll a window into view.
-  const double scale = std::min({1.0, PageViewportWidth() / width, PageViewportHeight() / height});
-  PageSetStyleNumber(element, "--fit", scale);
+void SizeForm(TForm& form) {
+  if (const TElement element = ElementOf(form)) {
+    PageSetSize(element, ClientWidth(form), ClientHeight(form));
+  }
 }
 
 namespace Backend {
@@ -193,19 +183,18 @@ void CreateFormWindow(TForm& form) {
   PageAppend(0, element);
   TieElement(form, element);
   SetText(form, form.Caption());
-  FitForm(form);
+  SizeForm(form);
   const std::string selector = "#" + form.Name();
   emscripten_set_keydown_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &form, false, KeyDown);
   emscripten_set_focusin_callback(selector.c_str(), &form, false, FocusIn);
   emscripten_set_mousedown_callback(selector.c_str(), &form, true, PointerPressed);
   emscripten_set_mouseup_callback(EMSCRIPTEN_EVENT_TARGET_DOCUMENT, &form, true, PointerPressed);
-  emscripten_set_resize_callback(EMSCRIPTEN_EVENT_TARGET_WINDOW, &form, false, Resized);
 }
 
 void ShowForm(TForm& form) {
   form.HandleNeeded();
   PageSetFlag(ElementOf(form), "hidden", false);
-  FitForm(form);
+  SizeForm(form);
   // The focus to the control that had it last, or to the first one.
   if (TWinControl* target = form.FocusTarget(); target && !target->Focused()) target->SetFocus();
 }

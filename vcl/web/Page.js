@@ -144,10 +144,6 @@ mergeInto(LibraryManager.library, {
   PageSetStyle: function(element, property, value) {
     Page.elements[element].style.setProperty(UTF8ToString(property), UTF8ToString(value));
   },
-  PageSetStyleNumber__deps: ['$Page'],
-  PageSetStyleNumber: function(element, property, value) {
-    Page.elements[element].style.setProperty(UTF8ToString(property), value);
-  },
   PagePlace__deps: ['$Page'],
   PagePlace: function(element, left, top, width, height) {
     var style = Page.elements[element].style;
@@ -241,12 +237,6 @@ mergeInto(LibraryManager.library, {
   PageContentWidth__deps: ['$Page'],
   PageContentWidth: function(element) {
     return Math.ceil(Page.elements[element].scrollWidth);
-  },
-  PageViewportWidth: function() {
-    return document.documentElement.clientWidth;
-  },
-  PageViewportHeight: function() {
-    return document.documentElement.clientHeight;
   },
   PageSetReady__deps: ['$Page'],
   PageSetReady: function() {
